@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "headless.h"
+#include "titscr.h"
+
+using namespace titscr;
+namespace hl = titscr::headless;
+
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { hl::Start(); }
+};
+
+std::string Trim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+TEST_F(ConsoleTest, FieldWidthsRightAlignAndNeverCut) {
+  struct Case {
+    std::function<void()> write;
+    std::string shown;
+  } cases[] = {
+      {[] { Write("ab", 5); }, "   ab"},
+      {[] { Write("abcdef", 3); }, "abcdef"},
+      {[] { Write(125, 8); }, "     125"},
+      {[] { Write(-42, 2); }, "-42"},
+      {[] { Write(7LL * 1000 * 1000 * 1000, 0); }, "7000000000"},
+      {[] { Write('x', 3); }, "  x"},
+      {[] { Write(1.1, 3, 1); }, "1.1"},
+      {[] { Write(2.0, 3, 1); }, "2.0"},
+      {[] { Write(1.25, 0, 1); }, "1.3"},
+      {[] { Write(-1.25, 0, 1); }, "-1.3"},
+      {[] { Write(-0.04, 5, 1); }, "  0.0"},
+      {[] { Write(3.14159, 8, 3); }, "   3.142"},
+  };
+  for (const auto& c : cases) {
+    hl::Start();
+    c.write();
+    EXPECT_EQ(Trim(hl::Row(1)), c.shown);
+  }
+}
+
+TEST_F(ConsoleTest, WrapsAtColumn80AndScrollsBelowTheLastRow) {
+  GotoXY(79, 3);
+  Write("abc");
+  EXPECT_EQ(hl::Text(79, 3, 2), "ab");
+  EXPECT_EQ(hl::Text(1, 4, 1), "c");
+  EXPECT_EQ(WhereX(), 2);
+
+  ClrScr();
+  Write("top");
+  GotoXY(1, 25);
+  Write("bottom");
+  WriteLn();
+  EXPECT_EQ(Trim(hl::Row(24)), "bottom");
+  EXPECT_EQ(Trim(hl::Row(25)), "");
+  EXPECT_EQ(Trim(hl::Row(1)), "");
+  EXPECT_EQ(WhereY(), 25);
+  EXPECT_EQ(WhereX(), 1);
+}
+
+TEST_F(ConsoleTest, TheBottomRightCellScrollsAtOnce) {
+  GotoXY(1, 1);
+  Write("first");
+  GotoXY(80, 25);
+  TextColor(Red + Blink);
+  Write('*');
+  EXPECT_EQ(hl::At(80, 24).ch, '*');
+  EXPECT_EQ(hl::At(80, 24).attr, Red + Blink);
+  EXPECT_EQ(Trim(hl::Row(25)), "");
+  EXPECT_EQ(Trim(hl::Row(1)), "");
+  EXPECT_EQ(hl::CursorX(), 1);
+  EXPECT_EQ(hl::CursorY(), 25);
+}
+
+TEST_F(ConsoleTest, ControlCharacters) {
+  Write("abc");
+  Write(char(8));
+  Write(char(8));
+  Write("X");
+  EXPECT_EQ(Trim(hl::Row(1)), "aXc");
+  Write(char(13));
+  Write("Z");
+  EXPECT_EQ(Trim(hl::Row(1)), "ZXc");
+  Write(char(10));
+  Write("L");
+  EXPECT_EQ(hl::Text(2, 2, 1), "L");
+  GotoXY(1, 3);
+  Write(char(8));
+  EXPECT_EQ(WhereX(), 1);
+  Write(char(7));
+  Write(char(7));
+  EXPECT_EQ(hl::Bells(), 2);
+  EXPECT_EQ(hl::At(1, 3).ch, ' ');
+}
+
+TEST_F(ConsoleTest, GotoXYOffTheScreenIsIgnored) {
+  GotoXY(10, 5);
+  for (auto [x, y] : {std::pair{0, 5}, {81, 5}, {10, 0}, {10, 26}, {-3, -3}}) {
+    GotoXY(x, y);
+    EXPECT_EQ(WhereX(), 10);
+    EXPECT_EQ(WhereY(), 5);
+  }
+}
+
+TEST_F(ConsoleTest, TextModeSetsRowsClearsAndResetsColour) {
+  TextColor(14);
+  Write("x");
+  TextMode(CO80 + Font8x8);
+  EXPECT_EQ(ScreenRows(), 50);
+  EXPECT_EQ(hl::At(1, 1).ch, ' ');
+  Write("y");
+  EXPECT_EQ(hl::At(1, 1).attr, LightGray);
+  hl::Start(45);
+  TextMode(CO80 + Font8x8);
+  EXPECT_EQ(ScreenRows(), 43);
+  TextMode(CO80);
+  EXPECT_EQ(ScreenRows(), 25);
+}
+
+TEST_F(ConsoleTest, ColoursKeepOnlyTheColourAndBlinkBits) {
+  for (auto [given, kept] : {std::pair{15, 15}, {132, 132}, {142, 142}, {16 + 4, 4}, {255, 143}}) {
+    TextColor(given);
+    Write("c");
+    EXPECT_EQ(hl::At(WhereX() - 1, 1).attr, kept) << given;
+  }
+}
+
+TEST_F(ConsoleTest, LineInputEditsWithEcho) {
+  struct Case {
+    std::string typed;
+    std::string line;
+  } cases[] = {
+      {"abc\r", "abc"},
+      {"abx\bc\r", "abc"},
+      {"\b\bab\r", "ab"},
+      {"junk\x1bok\r", "ok"},
+      {"a\tb\x01\x7f"
+       "c\r",
+       "ab\x7f"
+       "c"},
+      {std::string("a") + hl::key::Left + "b\r", "ab"},
+      {std::string(130, 'x') + "\r", std::string(126, 'x')},
+      {"\r", ""},
+  };
+  for (const auto& c : cases) {
+    hl::Start();
+    hl::Keys(c.typed);
+    EXPECT_EQ(ReadLine(), c.line);
+    EXPECT_EQ(WhereY(), c.line.size() >= 80 ? 3 : 2);
+    EXPECT_EQ(WhereX(), 1);
+    EXPECT_EQ(Trim(hl::Row(1)), c.line.substr(0, 80));
+  }
+}
+
+TEST_F(ConsoleTest, BackspaceAcrossAWrappedLine) {
+  GotoXY(78, 1);
+  hl::Keys("abcd\b\b\bX\r");
+  EXPECT_EQ(ReadLine(), "aX");
+  EXPECT_EQ(hl::Text(78, 1, 3), "aX ");
+  EXPECT_EQ(hl::Text(1, 2, 2), "  ");
+}
+
+TEST_F(ConsoleTest, ReadingNumbers) {
+  struct Case {
+    std::string typed;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"42\r", true, 42},         {"  7 rest\r", true, 7}, {"\r\r  \r13\r", true, 13},
+      {"-5\r", true, -5},         {"+8\r", true, 8},       {"32767\r", true, 32767},
+      {"-32768\r", true, -32768}, {"32768\r", false, 0},   {"99999999999\r", false, 0},
+      {"12a\r", false, 0},        {"abc\r", false, 0},     {"-\r", false, 0},
+      {"1.5\r", false, 0},
+  };
+  for (const auto& c : cases) {
+    hl::Start();
+    hl::Keys(c.typed);
+    int16_t n = -1;
+    EXPECT_EQ(ReadLnNumber(n), c.ok) << c.typed;
+    EXPECT_EQ(n, c.ok ? c.value : -1) << c.typed;
+    EXPECT_EQ(hl::KeysLeft(), 0u);
+  }
+}
+
+TEST_F(ConsoleTest, ReadingACharacterAndAString) {
+  hl::Keys("yes please\r\r");
+  EXPECT_EQ(ReadLnChar(), 'y');
+  EXPECT_EQ(ReadLnChar(), 13);
+  hl::Keys("abcdefghijklmnop\r");
+  EXPECT_EQ(ReadLnString(10), "abcdefghij");
+}
+
+TEST_F(ConsoleTest, KeysAndExtendedKeys) {
+  EXPECT_FALSE(KeyPressed());
+  hl::Keys("a" + hl::key::Up);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 72);
+  EXPECT_FALSE(KeyPressed());
+}
+
+TEST_F(ConsoleTest, DelayAdvancesTheVirtualClockAndKeepsKeys) {
+  hl::KeysAt(300, "k");
+  Delay(1000);
+  EXPECT_EQ(hl::Now(), 1000u);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'k');
+}
+
+TEST_F(ConsoleTest, ReadKeyWaitsForALaterKeyAndEndsWhenInputEnds) {
+  hl::KeysAt(5000, "z");
+  EXPECT_EQ(ReadKey(), 'z');
+  EXPECT_EQ(hl::Now(), 5000u);
+  EXPECT_THROW(ReadKey(), Halted);
+}
+
+TEST_F(ConsoleTest, RandomIsUniformAndRepeatableForASeed) {
+  setenv("TITSCR_SEED", "1234", 1);
+  Randomize();
+  std::vector<int> first;
+  for (int i = 0; i < 20; ++i) first.push_back(Random(100));
+  Randomize();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Random(100), first[i]);
+  unsetenv("TITSCR_SEED");
+
+  int counts[6] = {};
+  for (int i = 0; i < 60000; ++i) {
+    int r = Random(6);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 6);
+    ++counts[r];
+  }
+  for (int c : counts) EXPECT_NEAR(c, 10000, 500);
+  EXPECT_EQ(Random(1), 0);
+  EXPECT_EQ(Random(0), 0);
+}
+
+TEST_F(ConsoleTest, RunProgramReportsTheExitCodeAndAbandonment) {
+  bool abandoned = false;
+  OnAbandon([&] { abandoned = true; });
+  EXPECT_EQ(hl::RunProgram([] { Write("hi"); }), 0);
+  EXPECT_FALSE(abandoned);
+  EXPECT_EQ(hl::Text(1, 1, 2), "hi");
+  EXPECT_EQ(hl::RunProgram([] { Halt(1, ""); }), 1);
+  EXPECT_FALSE(abandoned);
+  EXPECT_EQ(hl::RunProgram([] { ReadKey(); }), 129);
+  EXPECT_TRUE(abandoned);
+  OnAbandon(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// Copies data files, one at a time, to the folder that stands for a drive letter.
+#pragma once
+
+#include <string_view>
+
+namespace titscr {
+
+// Offers the files with extension `fe` and copies each one chosen, until "0".
+void BackupFiles(std::string_view fe);
+
+}  // namespace titscr

@@ -1,0 +1,329 @@
+// The console operations on the model and the key queue, independent of what backend shows them.
+#include "console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "backend.h"
+
+namespace titscr {
+
+char ch = 'Y';
+
+namespace {
+
+// Stands in when no backend is attached: shows nothing and has no keys.
+class NoBackend final : public Backend {
+ public:
+  void Present(Screen& s) override { s.MarkShown(); }
+  void Wait(int, std::deque<char>&) override { Halt(1, "no console is attached"); }
+  uint64_t Now() override { return 0; }
+  int MaxRows() override { return 50; }
+};
+
+NoBackend no_backend;
+
+// How long one KeyPressed poll waits for input when none is queued: short enough that a key
+// ends a polling loop at once, long enough that the loop does not spin a core.
+constexpr int kPollMs = 2;
+
+std::function<void()>& AbandonHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+// A small PCG32 generator: the same sequence for a seed on every platform.
+struct Pcg32 {
+  uint64_t state = 0x853c49e6748fea9bULL;
+  uint64_t inc = 0xda3e39cb94b95bdbULL;
+  void Seed(uint64_t s) {
+    state = 0;
+    inc = (0x5851f42d4c957f2dULL << 1) | 1;
+    Next();
+    state += s;
+    Next();
+  }
+  uint32_t Next() {
+    uint64_t old = state;
+    state = old * 6364136223846793005ULL + inc;
+    uint32_t xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+    uint32_t rot = static_cast<uint32_t>(old >> 59u);
+    return (xorshifted >> rot) | (xorshifted << ((-rot) & 31));
+  }
+};
+
+Pcg32 rng;
+
+Screen& S() {
+  return TheConsole().screen;
+}
+
+void PadTo(std::size_t len, int width) {
+  for (int i = static_cast<int>(len); i < width; ++i) S().Put(' ');
+}
+
+}  // namespace
+
+Console& TheConsole() {
+  static Console console{Screen{}, {}, &no_backend};
+  return console;
+}
+
+void Attach(Backend* b) {
+  Console& c = TheConsole();
+  c.backend = b ? b : &no_backend;
+  c.screen = Screen{};
+  c.keys.clear();
+}
+
+void Present() {
+  Console& c = TheConsole();
+  if (c.screen.dirty()) c.backend->Present(c.screen);
+}
+
+Charset Chars(std::string_view members) {
+  Charset s;
+  for (char c : members) s.set(static_cast<unsigned char>(c));
+  return s;
+}
+
+Numset Nums(int lo, int hi) {
+  Numset s;
+  for (int n = std::max(lo, 0); n <= std::min(hi, 255); ++n) s.set(n);
+  return s;
+}
+
+// --- Screen ---
+
+void TextMode(int mode) {
+  int rows = 25;
+  if (mode & Font8x8) rows = TheConsole().backend->MaxRows() >= 50 ? 50 : 43;
+  S().SetMode(rows);
+}
+
+void ClrScr() {
+  S().Clear();
+}
+void GotoXY(int x, int y) {
+  S().MoveTo(x, y);
+}
+int WhereX() {
+  return S().x();
+}
+int WhereY() {
+  return S().y();
+}
+int ScreenRows() {
+  return S().rows();
+}
+void TextColor(int color) {
+  S().SetAttr(static_cast<uint8_t>(color & 0x8F));
+}
+
+void Write(std::string_view s, int width) {
+  PadTo(s.size(), width);
+  S().PutText(s);
+}
+void Write(const char* s, int width) {
+  Write(std::string_view(s), width);
+}
+void Write(const std::string& s, int width) {
+  Write(std::string_view(s), width);
+}
+void Write(char c, int width) {
+  Write(std::string_view(&c, 1), width);
+}
+void Write(int n, int width) {
+  Write(static_cast<long long>(n), width);
+}
+void Write(long long n, int width) {
+  Write(std::to_string(n), width);
+}
+
+void Write(double r, int width, int decimals) {
+  decimals = std::clamp(decimals, 0, 11);
+  const long double scale = std::pow(10.0L, decimals);
+  const long double rounded = std::round(std::fabs(static_cast<long double>(r)) * scale);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s%.*Lf", (r < 0 && rounded != 0) ? "-" : "", decimals,
+                rounded / scale);
+  Write(std::string_view(buf), width);
+}
+
+void WriteLn() {
+  S().NewLine();
+}
+
+// --- Keyboard ---
+
+bool KeyPressed() {
+  Console& c = TheConsole();
+  if (!c.keys.empty()) return true;
+  Present();
+  c.backend->Wait(kPollMs, c.keys);
+  return !c.keys.empty();
+}
+
+char ReadKey() {
+  Console& c = TheConsole();
+  while (c.keys.empty()) {
+    Present();
+    c.backend->Wait(-1, c.keys);
+  }
+  char k = c.keys.front();
+  c.keys.pop_front();
+  return k;
+}
+
+std::string ReadLine() {
+  constexpr std::size_t kMaxLine = 126;
+  std::string line;
+  auto rub_out = [&] {
+    line.pop_back();
+    if (S().x() == 1 && S().y() > 1) {
+      S().MoveTo(Screen::kCols, S().y() - 1);
+      S().Put(' ');
+      S().MoveTo(Screen::kCols, S().y() - 1);
+    } else {
+      S().Put(8);
+      S().Put(' ');
+      S().Put(8);
+    }
+  };
+  for (;;) {
+    char k = ReadKey();
+    auto u = static_cast<unsigned char>(k);
+    if (u == 0) {
+      ReadKey();  // an extended key means nothing here
+    } else if (u == 13) {
+      S().NewLine();
+      return line;
+    } else if (u == 8) {
+      if (!line.empty()) rub_out();
+    } else if (u == 27) {
+      while (!line.empty()) rub_out();
+    } else if (u < 32) {
+      // other control keys are ignored
+    } else if (line.size() < kMaxLine) {
+      line.push_back(k);
+      S().Put(u);
+    }
+  }
+}
+
+bool ReadLnNumber(int16_t& n) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::string line;
+  std::size_t p = 0;
+  for (;;) {
+    line = ReadLine();
+    p = 0;
+    while (p < line.size() && blank(line[p])) ++p;
+    if (p < line.size()) break;
+  }
+  std::size_t e = p;
+  while (e < line.size() && !blank(line[e])) ++e;
+  std::string_view tok(line.data() + p, e - p);
+  bool neg = false;
+  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) {
+    neg = tok[0] == '-';
+    tok.remove_prefix(1);
+  }
+  if (tok.empty() || tok.size() > 6) return false;
+  long v = 0;
+  for (char c : tok) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (neg) v = -v;
+  if (v < INT16_MIN || v > INT16_MAX) return false;
+  n = static_cast<int16_t>(v);
+  return true;
+}
+
+char ReadLnChar() {
+  std::string line = ReadLine();
+  return line.empty() ? char(13) : line[0];
+}
+
+std::string ReadLnString(std::size_t capacity) {
+  std::string line = ReadLine();
+  if (line.size() > capacity) line.resize(capacity);
+  return line;
+}
+
+// --- Clock and chance ---
+
+void Delay(int ms) {
+  Console& c = TheConsole();
+  Present();
+  const uint64_t end = c.backend->Now() + static_cast<uint64_t>(std::max(ms, 0));
+  for (uint64_t now = c.backend->Now(); now < end; now = c.backend->Now()) {
+    c.backend->Wait(static_cast<int>(end - now), c.keys);
+    Present();  // a resize or a return from suspension may have asked for a repaint
+  }
+}
+
+int Random(int n) {
+  if (n < 1) return 0;
+  // Lemire's unbiased bounded draw.
+  const auto range = static_cast<uint32_t>(n);
+  uint64_t m = uint64_t{rng.Next()} * range;
+  auto low = static_cast<uint32_t>(m);
+  if (low < range) {
+    const uint32_t threshold = (0u - range) % range;
+    while (low < threshold) {
+      m = uint64_t{rng.Next()} * range;
+      low = static_cast<uint32_t>(m);
+    }
+  }
+  return static_cast<int>(m >> 32);
+}
+
+void Randomize() {
+  if (const char* env = std::getenv("TITSCR_SEED")) {
+    char* end = nullptr;
+    long long v = std::strtoll(env, &end, 10);
+    if (*env && end && *end == '\0') {
+      rng.Seed(static_cast<uint64_t>(v));
+      return;
+    }
+  }
+  rng.Seed(TheConsole().backend->ClockSeed());
+}
+
+// --- Running a program ---
+
+void Halt(int code, std::string message) {
+  throw Halted{code, std::move(message), false};
+}
+
+void OnAbandon(std::function<void()> handler) {
+  AbandonHandler() = std::move(handler);
+}
+
+int RunOn(Backend& b, const std::function<void()>& program, const std::function<void()>& restore) {
+  Attach(&b);
+  ch = 'Y';
+  int code = 0;
+  std::string message;
+  bool abandoned = false;
+  try {
+    program();
+    Present();
+  } catch (const Halted& h) {
+    code = h.code;
+    message = h.message;
+    abandoned = h.abandoned;
+  }
+  if (restore) restore();
+  Attach(nullptr);
+  if (abandoned && AbandonHandler()) AbandonHandler()();
+  if (!message.empty()) std::cerr << message << '\n';
+  return code;
+}
+
+}  // namespace titscr

@@ -1,0 +1,144 @@
+// The console, keyboard, clock and chance services: the screen model that every write acts on, the
+// key queue that every read takes from, line input with echo, delays and random numbers.
+//
+// Positions are 1-based (column, row). Characters are single code page 437 bytes held in `char`.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace titscr {
+
+// PC text colours; Blink is added to a colour.
+enum Color : int {
+  Black = 0,
+  Blue = 1,
+  Green = 2,
+  Cyan = 3,
+  Red = 4,
+  Magenta = 5,
+  Brown = 6,
+  LightGray = 7,
+  DarkGray = 8,
+  LightBlue = 9,
+  LightGreen = 10,
+  LightCyan = 11,
+  LightRed = 12,
+  LightMagenta = 13,
+  Yellow = 14,
+  White = 15,
+  Blink = 128,
+};
+
+constexpr int CO80 = 3;
+constexpr int Font8x8 = 256;
+constexpr int kScreenCols = 80;
+
+// Sets of allowed answers for the prompts.
+using Charset = std::bitset<256>;
+using Numset = std::bitset<256>;
+
+// The set of the given characters.
+Charset Chars(std::string_view members);
+// The set of the numbers lo..hi.
+Numset Nums(int lo, int hi);
+inline bool In(const Charset& s, char c) {
+  return s[static_cast<unsigned char>(c)];
+}
+
+// The toolkit's shared key variable: the last key or answer the toolkit itself read.
+extern char ch;
+
+// --- Screen ---
+
+// Sets 80x25 (3) or 80x43/50 (259); clears the screen and resets the colour.
+void TextMode(int mode);
+// Blanks the screen; cursor to (1, 1).
+void ClrScr();
+// Moves the cursor; a position off the screen is ignored.
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+// Rows of the current text mode (25, 43 or 50).
+int ScreenRows();
+// 0-15, plus Blink.
+void TextColor(int color);
+
+// Writes at the cursor in the current colour, right-aligned in `width` columns when wider than the
+// value. Past column 80 output wraps; a wrap or line end below the last row scrolls.
+void Write(std::string_view s, int width = 0);
+void Write(const char* s, int width = 0);
+void Write(const std::string& s, int width = 0);
+void Write(char c, int width = 0);
+void Write(int n, int width = 0);
+void Write(long long n, int width = 0);
+// A real with `decimals` places, rounded half away from zero.
+void Write(double r, int width, int decimals);
+// Ends the line: column 1 of the next row, scrolling below the last.
+void WriteLn();
+template <class... A>
+void WriteLn(const A&... a) {
+  Write(a...);
+  WriteLn();
+}
+
+// --- Keyboard ---
+
+// True while a keystroke is waiting; consumes nothing.
+bool KeyPressed();
+// Waits for one keystroke and consumes it; an extended key gives 0, then its scan code.
+char ReadKey();
+
+// Scan codes of extended keys.
+namespace scan {
+constexpr char Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81,
+               Ins = 82, Del = 83, F1 = 59, F10 = 68;
+}
+
+// Line input with echo: Backspace removes the last character, Escape all, other control keys are
+// ignored; at most 126 characters; Enter ends the line and the cursor goes to the next row.
+std::string ReadLine();
+// Reads a whole number as a keyboard ReadLn does: blanks and empty lines are skipped, the number
+// ends at the next blank, the rest of the line is dropped. False when the reply is not a whole
+// number that fits 16 bits; `n` is then unchanged.
+bool ReadLnNumber(int16_t& n);
+// The first character of a typed line (13 for an empty line); the rest is dropped.
+char ReadLnChar();
+// A whole typed line, cut to `capacity` characters.
+std::string ReadLnString(std::size_t capacity = 255);
+
+// --- Clock and chance ---
+
+// Shows the screen and waits; keys typed meanwhile are kept.
+void Delay(int ms);
+// 0..n-1, uniformly; 0 when n < 1.
+int Random(int n);
+// Seeds from the clock, or from TITSCR_SEED when it holds a whole number.
+void Randomize();
+
+// --- Running a program ---
+
+// Runs `program` on the real terminal and gives the terminal back on every way out. Returns the
+// exit code: 0 after a normal end, 1 when the program could not run, 128 + signal after a break,
+// a hang-up or a termination request.
+int Run(const std::function<void()>& program);
+
+// Ends the program from anywhere: unwinds to Run with this exit code. `message`, when not empty,
+// is written on standard error once the terminal is restored.
+[[noreturn]] void Halt(int code, std::string message = {});
+
+// What Halt throws; only Run (and the headless runner) catch it.
+struct Halted {
+  int code;
+  std::string message;
+  bool abandoned;  // a break, hang-up, end of input or termination request
+};
+
+// Called once the terminal is restored when the program is being ended by a break (Ctrl-C), a
+// hang-up, the end of input or a termination request; the program keeps what must not be lost.
+void OnAbandon(std::function<void()> handler);
+
+}  // namespace titscr

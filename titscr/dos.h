@@ -1,0 +1,124 @@
+// Disk services: directory search with DOS wildcards, file times, disk space, paths, the
+// environment, and text files with CR LF lines in code page 437 bytes.
+//
+// Names are matched as the old disk system did, ignoring letter case: a name that does not exist
+// as typed finds a file whose name differs from it only in case. An exact match wins.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace titscr {
+
+using PathStr = std::string;  // at most 79 characters where a caller keeps one
+
+constexpr int ReadOnly = 0x01, Hidden = 0x02, SysFile = 0x04, VolumeID = 0x08, Directory = 0x10,
+              Archive = 0x20, AnyFile = 0x3F;
+
+struct SearchRec {
+  std::string Name;  // the file's own name, case kept
+  int64_t Size = 0;
+  int64_t Time = 0;  // packed local time of the last change, for UnpackTime
+  int Attr = 0;
+  // The walk in progress.
+  std::string dir_;
+  std::string pattern_;
+  void* handle_ = nullptr;
+  SearchRec() = default;
+  SearchRec(const SearchRec&) = delete;
+  SearchRec& operator=(const SearchRec&) = delete;
+  ~SearchRec();
+};
+
+struct DateTime {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0;
+};
+
+// 0 after a search call that found an entry, 18 once none is left, another code when the folder
+// cannot be read.
+extern int DosError;
+
+// Walks the entries of the pattern's folder whose names match its last part ("*" any run within
+// the name or the extension part, "?" any one character; case ignored). With attributes 33 only
+// regular files come back: no folders, no hidden files (names beginning with ".").
+void FindFirst(std::string_view pattern, int attr, SearchRec& f);
+void FindNext(SearchRec& f);
+// Whether `name` matches a DOS wildcard pattern, ignoring case.
+bool WildMatch(std::string_view pattern, std::string_view name);
+
+void UnpackTime(int64_t packed, DateTime& dt);
+
+// Free and total bytes of the file system of the current folder.
+int64_t DiskFree(int drive);
+int64_t DiskSize(int drive);
+
+// The absolute path of `name` with "." and ".." resolved, letter case kept.
+std::string FExpand(std::string_view name);
+// The path back when a regular file of that name exists (matching case as above), else empty.
+std::string FSearch(std::string_view path);
+// The value of an environment variable, empty when unset.
+std::string GetEnv(std::string_view name);
+// "a"-"z" become "A"-"Z"; all else is unchanged.
+char UpCase(char c);
+
+// The existing file `path` names: the path itself when it exists as typed, else the one entry of
+// its folder whose name differs only in letter case, else `path` unchanged.
+std::string ResolveName(std::string_view path);
+
+// A text file: one opened and closed inside one operation. Reads and writes bytes; lines end in
+// CR LF. A failure is kept: Ok() turns false and Reason() gives the system's words for it.
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  void Assign(std::string_view name);
+  // Opens for reading. False (with a reason) when the file cannot be opened.
+  bool Reset();
+  // Opens for writing from empty. An existing file is replaced only by Close, through a temporary
+  // file in the same folder and a rename, so a failed write leaves the old file intact.
+  bool Rewrite();
+  // Finishes the file; for a written file, flushes it and puts it in place. False when anything
+  // since the open failed; a file that failed is not put in place.
+  bool Close();
+  bool IsOpen() const { return fp_ != nullptr; }
+
+  // Reading. At the end of the file, ReadByte gives 26 (Ctrl-Z).
+  bool Eof();
+  int ReadByte();
+  // Reads one line, as a text file is read into a string of `capacity` characters: the line
+  // ends at a CR (an LF right after it is skipped), a byte 26 ends the readable data, and the
+  // rest of a longer line is skipped.
+  std::string ReadLn(std::size_t capacity = 255);
+  // Skips the rest of the line, up to and including the CR and an LF right after it.
+  void SkipLine();
+  // Skips bytes up to 32, then takes the run of bytes above 32 as a signed decimal number.
+  // False when that run is not a number; 0 (and true) at the end of the file.
+  bool ReadInt(long& n);
+
+  // Writing.
+  void Write(std::string_view s);
+  void WriteLn(std::string_view s = {});
+  // Pushes what was written to the file now, so a full disk shows at once.
+  bool Flush();
+
+  bool Ok() const { return error_.empty(); }
+  const std::string& Reason() const { return error_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  void Fail(int err);
+  std::string name_;
+  std::string target_;  // where a written file goes at Close
+  std::string temp_;    // the temporary file being written, when replacing
+  std::FILE* fp_ = nullptr;
+  bool writing_ = false;
+  bool ctrlz_ = false;  // a byte 26 has ended the readable data
+  std::string error_;
+};
+
+}  // namespace titscr

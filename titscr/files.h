@@ -1,0 +1,19 @@
+// File-name dialogs and the paged directory listing. All work on typed lines under the cursor.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace titscr {
+
+// Whether a regular file of that name exists (a longer name is cut to 79 characters).
+bool Exist(std::string_view s);
+// Lists the files of the current folder with extension `fe`, pausing every 23 entries, with the
+// totals and the free space.
+void Dir(std::string_view fe);
+// Asks for an existing file; returns the typed name with `fe` appended, or "0" when cancelled.
+void FileLoad(std::string& f, std::string_view fe);
+// Asks for a file to write, confirming the replacement of an existing one.
+void FileSave(std::string& f, std::string_view fe, std::string_view prompt);
+
+}  // namespace titscr

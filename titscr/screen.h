@@ -1,0 +1,76 @@
+// The screen model: a grid of cells (a code page 437 byte and a colour) with a cursor and a
+// current colour, and the writing rules that act on it. The terminal only shows this grid;
+// tests read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace titscr {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 7;  // colour 0-15, plus 128 for blink
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kCols = 80;
+  static constexpr int kMaxRows = 50;
+
+  Screen() { Clear(); }
+
+  int rows() const { return rows_; }
+  int x() const { return x_; }
+  int y() const { return y_; }
+  uint8_t attr() const { return attr_; }
+  const Cell& at(int x, int y) const { return cells_[y - 1][x - 1]; }
+
+  // Sets the number of rows, blanks the screen and resets the colour.
+  void SetMode(int rows);
+  // Blanks the screen; cursor to (1, 1).
+  void Clear();
+  // Moves the cursor; a position off the screen is ignored.
+  void MoveTo(int x, int y);
+  void SetAttr(uint8_t attr) { attr_ = attr; }
+  // Puts one byte at the cursor by the terminal rules: 7 bell, 8 back (not past column 1),
+  // 10 down a row, 13 to column 1; anything else is stored and the cursor moves on, wrapping past
+  // column 80 and scrolling below the last row.
+  void Put(uint8_t c);
+  void PutText(std::string_view s);
+  // Column 1 of the next row, scrolling below the last.
+  void NewLine();
+
+  // What changed since the backend last showed the grid.
+  bool dirty() const { return dirty_; }
+  // Rows scrolled off the top since the backend last showed the grid (capped at rows()).
+  int scrolled() const { return scrolled_; }
+  // Bells rung since the backend last showed the grid.
+  int bells() const { return bells_; }
+  // Whether row y changed since the backend last showed the grid.
+  bool row_dirty(int y) const { return row_dirty_[y - 1]; }
+  void MarkShown();
+  // Marks everything to be shown again, as after a resize.
+  void MarkAllDirty();
+
+ private:
+  void Down();
+  void ScrollUp();
+  void Touch(int y) {
+    dirty_ = true;
+    row_dirty_[y - 1] = true;
+  }
+
+  std::array<std::array<Cell, kCols>, kMaxRows> cells_{};
+  std::array<bool, kMaxRows> row_dirty_{};
+  int rows_ = 25;
+  int x_ = 1, y_ = 1;
+  uint8_t attr_ = 7;
+  bool dirty_ = true;
+  int scrolled_ = 0;
+  int bells_ = 0;
+};
+
+}  // namespace titscr

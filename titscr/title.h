@@ -1,0 +1,14 @@
+// The title screen that opens both programs, and the random colour it and the screen saver use.
+#pragma once
+
+#include <string_view>
+
+namespace titscr {
+
+// Sets the text colour to a random one of 1..15.
+void PickColor();
+// Seeds the random numbers, shows the title until a key is pressed, and when `astm` offers the
+// 43/50-line screen; `evm` tells whether it was chosen.
+void PrintScreen(std::string_view np, std::string_view athr, double v, bool astm, bool& evm);
+
+}  // namespace titscr

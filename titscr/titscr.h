@@ -1,0 +1,11 @@
+// The console toolkit: everything a program may call. Programs reach the terminal, the clock and
+// the disk only through these operations.
+#pragma once
+
+#include "backup.h"
+#include "console.h"
+#include "dos.h"
+#include "files.h"
+#include "prompts.h"
+#include "saver.h"
+#include "title.h"
