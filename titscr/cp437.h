@@ -1,0 +1,15 @@
+// Code page 437, the PC character set, and its Unicode glyphs.
+#pragma once
+
+#include <cstdint>
+
+namespace titscr {
+
+// The glyph shown for a cell byte: box drawing, blocks and the symbols of bytes 1-31 and 127
+// included; bytes 0 and 255 show as blanks.
+char32_t Cp437ToUnicode(uint8_t b);
+// The byte for a typed character, or -1 when code page 437 has none. Printable ASCII maps to
+// itself; control codes are not looked up here.
+int UnicodeToCp437(char32_t u);
+
+}  // namespace titscr
