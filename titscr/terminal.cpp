@@ -224,6 +224,9 @@ std::string Terminal::Open() {
   SetPipeFlags(wake_pipe[1]);
   InstallHandlers();  // before curses, so that it leaves these signals to us
 
+  // The size is the window's own, never a stale LINES or COLUMNS from the environment.
+  use_env(FALSE);
+  use_tioctl(TRUE);
   scr_ = newterm(nullptr, stdout, stdin);
   if (!scr_)
     return "the terminal type \"" + std::string(term) + "\" (TERM) is not in the terminfo database";
