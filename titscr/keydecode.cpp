@@ -28,6 +28,7 @@ enum Scan : uint8_t {
   kDel = 83,
 };
 
+// Queues an extended key: 0, then its scan code.
 void Extended(uint8_t scan, std::string& keys) {
   keys.push_back('\0');
   keys.push_back(static_cast<char>(scan));
@@ -112,6 +113,7 @@ char KeypadChar(uint8_t f) {
   }
 }
 
+// The byte classes of a control sequence: parameters, intermediates, the final byte.
 bool IsParam(uint8_t b) {
   return b >= 0x30 && b <= 0x3F;
 }

@@ -28,10 +28,12 @@ class KeyDecoder {
  private:
   enum class State { Ground, Esc, Csi, Ss3, LinuxFn, String, StringEsc, Utf8 };
 
+  // Takes one byte in the current state; the others take one byte in theirs.
   void Byte(uint8_t b, std::string& keys);
   void Ground(uint8_t b, std::string& keys);
   void Escape(uint8_t b, std::string& keys);
   void Csi(uint8_t b, std::string& keys);
+  // The key a finished CSI sequence stands for, if any.
   void CsiFinal(uint8_t final_byte, std::string& keys);
   void Ss3(uint8_t b, std::string& keys);
   void LinuxFn(uint8_t b, std::string& keys);

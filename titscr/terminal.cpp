@@ -72,11 +72,13 @@ void Wake() {
   errno = saved;
 }
 
+// A break, termination or hang-up: the wait ends the program.
 void OnHaltSignal(int sig) {
   if (!halt_signal) halt_signal = sig;
   Wake();
 }
 
+// A resize, a suspension or a continuation: the wait acts on it.
 void OnJobSignal(int sig) {
   if (sig == SIGWINCH) resized = 1;
   if (sig == SIGTSTP) suspend_asked = 1;
@@ -126,6 +128,7 @@ void SetPipeFlags(int fd) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// The name the program was started under, for its messages.
 const char* ProgramName() {
 #if defined(__APPLE__) || defined(__FreeBSD__)
   return getprogname();
@@ -165,24 +168,36 @@ class Terminal final : public Backend {
     short pair;
   };
 
+  // Colour pairs for the PC colours on black, and black for cleared cells.
   void SetUpColours();
+  // The input modes: every key as typed, no echo, signals kept.
   void SetModes();
+  // Our handlers for the ending, job-control and crash signals, the originals kept.
   void InstallHandlers();
   void RestoreHandlers();
+  // What a crash handler writes to give the screen back.
   void PrepareResetBytes();
+  // The curses attributes and pair of a cell's PC colour.
   Style StyleOf(uint8_t attr) const;
+  // Shows the changed rows of the model (all of them after a resize), then the cursor.
   void Paint(Screen& s);
   void PaintRow(const Screen& s, int y);
+  // Asks for a larger window in place of the screen.
   void ShowNotice(int rows);
   // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints.
   void HandleSignals();
+  // Gives the terminal back, stops until continued, then takes it again.
   void Suspend();
+  // Takes the terminal again after a stop and repaints it whole.
   void Resume();
+  // Takes the window's new size and repaints it whole.
   void Resize();
   void RepaintWhole();
   // Reads what standard input has and decodes it; true when keys reached the queue.
   bool ReadInput(std::deque<char>& keys);
+  // Queues decoded keys, or holds them while the notice stands; true when queued.
   bool Deliver(const std::string& decoded, std::deque<char>& keys);
+  // Ends the program as after a hang-up.
   [[noreturn]] void InputEnded();
 
   SCREEN* scr_ = nullptr;
