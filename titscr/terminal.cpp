@@ -308,28 +308,34 @@ void Terminal::PrepareResetBytes() {
 }
 
 void Terminal::InstallHandlers() {
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  // Interrupted file reads and writes carry on by themselves; the wait has its pipe.
-  sa.sa_flags = SA_RESTART;
   const bool first = !handlers_;
-  sa.sa_handler = OnHaltSignal;
-  for (std::size_t i = 0; i < std::size(kHaltSignals); ++i)
-    sigaction(kHaltSignals[i], &sa, first ? &saved_halt_[i] : nullptr);
-  sa.sa_handler = OnJobSignal;
-  for (std::size_t i = 0; i < std::size(kJobSignals); ++i)
-    sigaction(kJobSignals[i], &sa, first ? &saved_job_[i] : nullptr);
   if (first) {
+    for (std::size_t i = 0; i < std::size(kHaltSignals); ++i)
+      sigaction(kHaltSignals[i], nullptr, &saved_halt_[i]);
+    for (std::size_t i = 0; i < std::size(kJobSignals); ++i)
+      sigaction(kJobSignals[i], nullptr, &saved_job_[i]);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+      sigaction(kCrashSignals[i], nullptr, &saved_crash_[i]);
     // A crash from a stack overflow needs a stack of its own to run the handler on.
     stack_t ss{};
     ss.ss_sp = crash_stack;
     ss.ss_size = sizeof crash_stack;
     sigaltstack(&ss, &saved_stack_);
   }
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  // Interrupted file reads and writes carry on by themselves; the wait has its pipe.
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = OnHaltSignal;
+  for (std::size_t i = 0; i < std::size(kHaltSignals); ++i) {
+    // A signal the caller set to be ignored (nohup, a background job) stays ignored.
+    if (saved_halt_[i].sa_handler != SIG_IGN) sigaction(kHaltSignals[i], &sa, nullptr);
+  }
+  sa.sa_handler = OnJobSignal;
+  for (int sig : kJobSignals) sigaction(sig, &sa, nullptr);
   sa.sa_handler = OnCrashSignal;
-  sa.sa_flags = SA_ONSTACK;  // no restart: the crash handler never returns to a call
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-    sigaction(kCrashSignals[i], &sa, first ? &saved_crash_[i] : nullptr);
+  sa.sa_flags = SA_ONSTACK;
+  for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
   handlers_ = true;
 }
 
