@@ -464,8 +464,8 @@ void Terminal::Resize() {
 void Terminal::Suspend() {
   endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &original_termios);
-  struct sigaction dfl {
-  }, ours{};
+  struct sigaction ours {};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &ours);
