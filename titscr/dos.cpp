@@ -26,10 +26,12 @@ int DosCode(int err) {
   return kPathNotFound;
 }
 
+// Whether two characters are the same letter in either case (or the same character).
 bool SameLetter(char a, char b) {
   return UpCase(a) == UpCase(b);
 }
 
+// Whether two names differ at most in letter case.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
