@@ -1,0 +1,186 @@
+// The lists and their counts, and the ".BMD" data file: its writer, its reader and the two
+// menu steps that save and load it.
+#include "lists.h"
+
+namespace blathermill {
+
+using namespace titscr;
+
+void State::Clear() {
+  for (int l = 1; l <= kLists; ++l)
+    for (int e = 1; e <= kEntries; ++e) is[l][e] = kFreeSlot;
+  for (int k = 1; k <= kSides; ++k) sc[k] = kFreeSlot;
+  s = v = r = r2 = r3 = nsc = 0;
+  fn.clear();
+  z.clear();
+  modify = false;
+}
+
+int16_t& State::Count(int list) {
+  switch (list) {
+    case kSubjects:
+      return s;
+    case kVerbs:
+      return v;
+    case kReasons1:
+      return r;
+    case kReasons2:
+      return r2;
+    default:
+      assert(list == kReasons3);
+      return r3;
+  }
+}
+
+void State::Recount() {
+  for (int l = 1; l <= kLists; ++l) {
+    int16_t& n = Count(l);
+    n = 0;
+    for (int e = 1; e <= kEntries; ++e)
+      if (!IsFree(is[l][e])) ++n;
+  }
+  nsc = 0;
+  for (int k = 1; k <= kSides; ++k)
+    if (!IsFree(sc[k])) ++nsc;
+}
+
+std::string FormatData(const Items& is, const SideComments& sc) {
+  std::string out;
+  auto line = [&](const std::string& entry) {
+    out += entry;
+    out += "\r\n";
+  };
+  for (int l = 1; l <= kLists; ++l)
+    for (int e = 1; e <= kEntries; ++e) line(is[l][e]);
+  for (int k = 1; k <= kSides; ++k) line(sc[k]);
+  return out;
+}
+
+namespace {
+
+// Splits a byte stream into lines by the text-file rules, one line per call.
+class LineReader {
+ public:
+  explicit LineReader(const std::function<int()>& next) : next_(next) {}
+
+  // The next line, cut to `cap` characters; empty once the readable data has ended.
+  std::string Line(std::size_t cap) {
+    std::string line;
+    while (!ended_) {
+      const int b = Get();
+      if (b < 0 || b == 26) {
+        ended_ = true;
+      } else if (b == 13) {
+        const int after = Get();
+        if (after != 10) held_ = after;
+        break;
+      } else if (line.size() < cap) {
+        line.push_back(static_cast<char>(b));
+      }
+    }
+    return line;
+  }
+
+ private:
+  int Get() {
+    if (held_ == kNone) return next_();
+    const int b = held_;
+    held_ = kNone;
+    return b;
+  }
+
+  static constexpr int kNone = -2;
+  const std::function<int()>& next_;
+  int held_ = kNone;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+void ParseData(const std::function<int()>& next, Items& is, SideComments& sc) {
+  LineReader in(next);
+  for (int l = 1; l <= kLists; ++l)
+    for (int e = 1; e <= kEntries; ++e) is[l][e] = in.Line(kEntryChars);
+  for (int k = 1; k <= kSides; ++k) sc[k] = in.Line(kSideChars);
+}
+
+void ParseData(std::string_view bytes, Items& is, SideComments& sc) {
+  std::size_t p = 0;
+  ParseData([&]() -> int { return p < bytes.size() ? static_cast<unsigned char>(bytes[p++]) : -1; },
+            is, sc);
+}
+
+void ReportFailure(std::string_view what, const TextFile& f) {
+  std::string line(what);
+  line += " ";
+  line += f.Name();
+  line += ":  ";
+  line += f.Reason();
+  WriteLn(line);
+}
+
+void PauseAfterFailure() {
+  Write("Press any key to continue");
+  if (ReadKey() == 0) ReadKey();  // both codes of an extended key
+  WriteLn();
+}
+
+bool SaveData(State& g) {
+  const std::string before = g.fn;
+  if (g.fn.empty() || g.m == 8) FileSave(g.fn, ".BMD", "Enter the filename without extension:  ");
+  g.out.Assign(g.fn);
+  bool ok = g.out.Rewrite();
+  if (ok) {
+    WriteLn("SAVING DATA!");
+    g.out.Write(FormatData(g.is, g.sc));
+    ok = g.out.Close();
+  }
+  if (!ok) {
+    if (g.out.IsOpen()) g.out.Close();
+    ReportFailure("Could not save", g.out);
+    PauseAfterFailure();
+    g.fn = before;
+    return false;
+  }
+  g.modify = false;
+  return true;
+}
+
+void LoadData(State& g) {
+  const std::string before = g.fn;
+  FileLoad(g.fn, ".BMD");
+  if (g.fn == "0") {
+    g.fn.clear();
+    return;
+  }
+  g.out.Assign(g.fn);
+  if (!g.out.Reset()) {
+    ReportFailure("Could not load", g.out);
+    PauseAfterFailure();
+    g.fn = before;
+    return;
+  }
+  WriteLn("LOADING DATA!");
+  // Read into a copy, so that a file that fails half way leaves the tables as they were.
+  Items is;
+  SideComments sc;
+  ParseData(
+      [&]() -> int {
+        const int b = g.out.ReadByte();  // 26 at the end of the file
+        return g.out.Ok() ? b : -1;
+      },
+      is, sc);
+  if (!g.out.Ok()) {
+    ReportFailure("Could not load", g.out);
+    g.out.Close();
+    PauseAfterFailure();
+    g.fn = before;
+    return;
+  }
+  g.out.Close();
+  g.is = is;
+  g.sc = sc;
+  g.Recount();
+}
+
+}  // namespace blathermill

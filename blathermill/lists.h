@@ -1,0 +1,109 @@
+// The sentence generator's working data: five lists of 100 entries (subjects, verbs and three sets
+// of reasons), 50 side comments, their counts, the state around them, and the ".BMD" data file
+// that holds them as 550 CR LF lines.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "titscr.h"
+
+namespace blathermill {
+
+// A fixed table indexed from 1 to N.
+template <class T, int N>
+class Table {
+ public:
+  static constexpr int kSize = N;
+  T& operator[](int i) {
+    assert(i >= 1 && i <= N);
+    return cells_[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator[](int i) const {
+    assert(i >= 1 && i <= N);
+    return cells_[static_cast<std::size_t>(i - 1)];
+  }
+  bool operator==(const Table&) const = default;
+
+ private:
+  std::array<T, N> cells_{};
+};
+
+constexpr int kLists = 5;         // subjects, verbs, reasons of sets 1 to 3
+constexpr int kEntries = 100;     // entries of each list
+constexpr int kSides = 50;        // side comments
+constexpr int kEntryChars = 100;  // capacity of a list entry
+constexpr int kSideChars = 255;   // capacity of a side comment
+constexpr int kDataLines = kLists * kEntries + kSides;
+
+// The list numbers.
+constexpr int kSubjects = 1, kVerbs = 2, kReasons1 = 3, kReasons2 = 4, kReasons3 = 5;
+
+using List = Table<std::string, kEntries>;
+using Items = Table<List, kLists>;
+using SideComments = Table<std::string, kSides>;
+
+// An entry holding exactly this one character is free; the user can never type it.
+inline const std::string kFreeSlot(1, '\0');
+
+inline bool IsFree(const std::string& entry) {
+  return entry == kFreeSlot;
+}
+
+// The whole program's state: the lists, their counts, the current file and the shared variables
+// of the menu and the editors.
+struct State {
+  Items is;
+  SideComments sc;
+  int16_t s = 0, v = 0, r = 0, r2 = 0, r3 = 0;  // used entries of lists 1 to 5
+  int16_t nsc = 0;                              // used side comments
+  std::string fn;                               // current data file, with ".BMD"; empty for none
+  bool modify = false;                          // changes not yet written to a data file
+  titscr::TextFile out;                         // the one text file, open only inside one step
+  std::string z;                                // the editors' edit buffer
+  int16_t m = 0;                                // the menu choice; the editors' entry number
+  char ch = 'Y';                                // the program's own last answer or key
+  int16_t i = 0, j = 0;                         // loop counters; `i` carries the delay
+
+  State() { Clear(); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // Frees every entry, zeroes the counts, forgets the file and the changes.
+  void Clear();
+  // The count that belongs to list 1 to 5.
+  int16_t& Count(int list);
+  // Recounts the six lists from their entries.
+  void Recount();
+};
+
+// The 550 data-file lines of the tables, each ended by CR LF.
+std::string FormatData(const Items& is, const SideComments& sc);
+
+// Reads a data file's bytes into the tables, one entry per line in file order: a line ends at
+// CR (an LF right after it is skipped), a byte 26 ends the readable data, a longer line keeps
+// its first 100 (or 255) characters, missing lines are empty entries, lines past 550 are
+// ignored. `next` gives the next byte, or -1 at the end; reading stops after line 550.
+void ParseData(const std::function<int()>& next, Items& is, SideComments& sc);
+// The same, over bytes in memory.
+void ParseData(std::string_view bytes, Items& is, SideComments& sc);
+
+// Writes the tables to the data file `fn`, asking for a name first when there is none or when
+// the menu choice is 8. True when the file was written; on failure one line says why, the old
+// file stays as it was, and `fn` and `modify` keep their values from before.
+bool SaveData(State& g);
+// Asks for a data file and reads it into the tables. A cancelled choice forgets `fn`; a file that
+// cannot be read leaves the tables and `fn` as they were, with one line that says why.
+void LoadData(State& g);
+
+// Writes the one line that reports a failed file operation: what failed, the file and the
+// system's reason.
+void ReportFailure(std::string_view what, const titscr::TextFile& f);
+// Waits for a key, so that a failure line can be read before the screen is cleared.
+void PauseAfterFailure();
+
+}  // namespace blathermill

@@ -1,0 +1,148 @@
+// The main menu: every entry is one call to an editor, the sentences, the data file, the backup
+// or the screen saver.
+#include "menu.h"
+
+#include "editors.h"
+#include "generate.h"
+#include "lists.h"
+
+namespace blathermill {
+
+using namespace titscr;
+
+namespace {
+
+constexpr const char* kMenu[] = {
+    "1-    Change, Delete, or Enter Subjects",
+    "2-    Change, Delete, or Enter Verbs",
+    "3-    Change, Delete, or Enter Reasons Set #1",
+    "4-    Change, Delete, or Enter Reasons Set #2",
+    "5-    Change, Delete, or Enter Reasons Set #3",
+    "6-    Change, Delete, or Enter Side Comments",
+    "7-    Start Sentences",
+    "8-    Save Data with a different filename",
+    "9-    Save Data",
+    "10-   Load Data",
+    "11-   Save and Exit",
+    "12-   Backup Data",
+    "13-   Screen Saver",
+    "14-   Quit",
+};
+
+const Charset kYesNo = Chars("NY");
+
+// Shows the menu and reads a choice into `m`, showing the menu again under each wrong one.
+void Choose(State& g) {
+  for (;;) {
+    WriteLn("Choose one of the following:");
+    WriteLn();
+    for (const char* line : kMenu) WriteLn(line);
+    if (!g.fn.empty()) {
+      Write("File Loaded:  ");
+      WriteLn(g.fn);
+    }
+    WriteLn();
+    Write("Your Choice:  ");
+    int16_t n = 0;
+    if (ReadLnNumber(n) && n >= 1 && n <= 14) {
+      g.m = n;
+      return;
+    }
+    WriteLn("Invalid Number!");
+  }
+}
+
+// Asks for the pace and the copy file, then runs the sentences.
+void StartSentences(State& g) {
+  WriteLn("Press any key to stop the sentences");
+  WriteLn("Delay Time:  1000 = 1 second");
+  for (;;) {
+    Write("Enter delay time:  (100-10000) ");
+    int16_t n = 0;
+    if (ReadLnNumber(n) && n >= 100 && n <= 10000) {
+      g.i = n;
+      break;
+    }
+    WriteLn("Invalid number!");
+  }
+  AnsQues("Do you want to have the data in a file also?  (Y/N) ", "Answer a Y or N please!", kYesNo,
+          g.ch);
+  Go(g, g.i, g.ch);
+}
+
+// Offers to save unsaved changes, then backs data files up.
+void Backup(State& g) {
+  if (g.modify) {
+    WriteLn("You've made some changes to the current file!");
+    AnsQues("Save?  (Y/N) ", "Answer a Y or N please!", kYesNo, g.ch);
+    if (g.ch == 'Y') SaveData(g);
+  }
+  BackupFiles(".BMD");
+}
+
+// Ends the menu unless there are unsaved changes the user wants to keep.
+void Quit(State& g) {
+  if (g.modify) {
+    WriteLn("Your changes haven't been saved!");
+    AnsQues("Are you sure?  (Y/N) ", "Answer a Y or N please!", kYesNo, g.ch);
+  }
+  if (!g.modify || g.ch == 'Y') g.m = 11;
+}
+
+// Carries out menu entry `m`.
+void Carry(State& g) {
+  switch (g.m) {
+    case 1:
+      return Subjects(g);
+    case 2:
+      return Verbs(g);
+    case 3:
+    case 4:
+    case 5:
+      return Reasons(g, g.m);
+    case 6:
+      return Sides(g);
+    case 7:
+      return StartSentences(g);
+    case 8:
+    case 9:
+      SaveData(g);
+      return;
+    case 10:
+      return LoadData(g);
+    case 11:
+      // The program ends only once the data is safely on disk.
+      if (!SaveData(g)) g.m = 0;
+      return;
+    case 12:
+      return Backup(g);
+    case 13:
+      return ScreenSaver();
+    case 14:
+      return Quit(g);
+  }
+}
+
+}  // namespace
+
+void Menu(State& g) {
+  ClrScr();
+  bool evm = false;
+  PrintScreen("Blathermill", kCredit, 1.1, false, evm);
+  g.Clear();
+  do {
+    ClrScr();
+    Choose(g);
+    Carry(g);
+  } while (g.m != 11);
+  ClrScr();
+  WriteLn("I hope you enjoyed the program.");
+  WriteLn("Have a nice life.");
+}
+
+void Main() {
+  State g;
+  Menu(g);
+}
+
+}  // namespace blathermill
