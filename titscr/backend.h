@@ -40,6 +40,9 @@ void Attach(Backend* b);
 // Shows the model when it changed.
 void Present();
 
+// Shows the model and waits up to `ms` for a key, without polling; true when a key is waiting.
+bool WaitForKey(int ms);
+
 // Runs `program` with `b` behind the console, as Run does: catches a Halt, calls `restore` to give
 // the terminal back, then the abandon handler when the program was abandoned, then writes the
 // Halt's message on standard error. Returns the exit code.

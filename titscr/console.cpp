@@ -267,6 +267,17 @@ void Delay(int ms) {
   }
 }
 
+bool WaitForKey(int ms) {
+  Console& c = TheConsole();
+  Present();
+  const uint64_t end = c.backend->Now() + static_cast<uint64_t>(std::max(ms, 0));
+  for (uint64_t now = c.backend->Now(); c.keys.empty() && now < end; now = c.backend->Now()) {
+    c.backend->Wait(static_cast<int>(end - now), c.keys);
+    Present();
+  }
+  return !c.keys.empty();
+}
+
 int Random(int n) {
   if (n < 1) return 0;
   // Lemire's unbiased bounded draw.
