@@ -90,6 +90,11 @@ TEST(PtySessionTest, RunsTheProgramInItsOwnTerminal) {
   EXPECT_GT(s.BytesWritten(), 20u);
 }
 
+TEST(PtySessionTest, TheEmulatorAnswersACursorQuery) {
+  PtySession s(Shell("stty raw -echo; printf '\\033[3;7H\\033[6n'; head -c 6 | od -An -c"));
+  EXPECT_TRUE(s.WaitForText("033   [   3   ;   7   R"));
+}
+
 TEST(PtySessionTest, CountsTheBytesWritten) {
   PtySession s(Shell("printf 'abcdef'; exit 0"));
   ASSERT_TRUE(s.WaitExit());

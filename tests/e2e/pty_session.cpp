@@ -98,7 +98,14 @@ PtySession::PtySession(const Launch& launch) : screen_(launch.cols, launch.rows)
   if (ioctl(master_, TIOCSWINSZ, &ws) != 0) Fail("TIOCSWINSZ");
   initial_modes_ = Modes();
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  screen_.OnReply([this](std::string_view s) { Send(s); });
+  // The emulator answers from inside Pump, so its few bytes go out without reading more output.
+  screen_.OnReply([this](std::string_view s) {
+    while (!s.empty() && master_ >= 0) {
+      const ssize_t n = write(master_, s.data(), s.size());
+      if (n < 0 && errno != EINTR) return;
+      if (n > 0) s.remove_prefix(static_cast<std::size_t>(n));
+    }
+  });
 
   std::vector<std::string> args = {launch.program};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
