@@ -25,6 +25,7 @@ struct SearchRec {
   // The walk in progress.
   std::string dir_;
   std::string pattern_;
+  int attr_ = 0;  // the attributes asked for
   void* handle_ = nullptr;
   SearchRec() = default;
   SearchRec(const SearchRec&) = delete;

@@ -1,0 +1,211 @@
+// The backup: the dialog, the folder a drive letter stands for, and a copy that never leaves a
+// partial file nor passes the typed name to anything but the file system.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "headless.h"
+#include "scratch_dir.h"
+#include "titscr.h"
+
+using namespace titscr;
+namespace hl = titscr::headless;
+using scratch::Get;
+using scratch::Names;
+using scratch::Put;
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+const std::string kCopied = "        1 file(s) copied.";
+const std::string kError = "Error:  Backup not successful!";
+
+class Backup : public scratch::ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    drive_ = dir_ + "/drive";
+    ASSERT_EQ(mkdir(drive_.c_str(), 0700), 0);
+    setenv("TITSCR_DRIVE_A", drive_.c_str(), 1);
+    unsetenv("TITSCR_DRIVE_Q");
+  }
+  void TearDown() override {
+    unsetenv("TITSCR_DRIVE_A");
+    ScratchDir::TearDown();
+  }
+  // Runs the backup of ".BMD" files on the keys given; the screen as text.
+  std::string Run(const std::string& keys) {
+    hl::Start();
+    hl::Keys(keys);
+    BackupFiles(".BMD");
+    EXPECT_EQ(hl::KeysLeft(), 0u) << keys;
+    return hl::Dump();
+  }
+  std::string drive_;
+};
+
+TEST_F(Backup, CopiesTheFileByteForByteAndAsksForTheNext) {
+  std::string data;
+  for (int i = 0; i < 300000; ++i) data.push_back(static_cast<char>(i * 7 % 256));
+  Put("DATA.BMD", data);
+  const std::string screen = Run("DATA\ra\r0\r");
+  EXPECT_EQ(Get(drive_ + "/DATA.BMD"), data);
+  EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD"}));
+  EXPECT_EQ(Count(screen, "Directory of "), 2) << screen;
+  EXPECT_EQ(Count(screen, "Backing in progress!\n" + kCopied + "\nDirectory of "), 1) << screen;
+  EXPECT_EQ(Count(screen, "Which drive is the backup disk is?  (A-Z) (\"0\" to cancel) a"), 1);
+  EXPECT_EQ(
+      Count(screen, "What file, without extension, do you want to backup?  (\"0\" to stop) 0"), 1);
+}
+
+TEST_F(Backup, CopiesUnderTheFilesOwnNameAndReplacesAnOlderCopy) {
+  Put("Data.Bmd", "new");
+  Put(drive_ + "/Data.Bmd", "old");
+  ASSERT_EQ(mkdir("sub", 0700), 0);
+  Put("sub/Deep.BMD", "deep");
+  const std::string screen = Run("DATA\ra\rsub/deep\rA\r0\r");
+  EXPECT_EQ(Count(screen, kCopied), 2) << screen;
+  EXPECT_EQ(Names(drive_), (std::vector<std::string>{"Data.Bmd", "Deep.BMD"}));
+  EXPECT_EQ(Get(drive_ + "/Data.Bmd"), "new");
+  EXPECT_EQ(Get(drive_ + "/Deep.BMD"), "deep");
+}
+
+TEST_F(Backup, ZeroAtEitherQuestionEndsWithoutCopying) {
+  Put("DATA.BMD", "x");
+  for (const char* keys : {"0\r", "DATA\r0\r", "DATA\r1\r0\r"}) {
+    const std::string screen = Run(keys);
+    EXPECT_EQ(Names(drive_).size(), 0u) << keys;
+    EXPECT_EQ(Count(screen, "Directory of "), 1) << screen;
+    EXPECT_EQ(Count(screen, "Backing in progress!"), 0) << screen;
+    EXPECT_EQ(Count(screen, kError), 0) << screen;
+  }
+  EXPECT_EQ(Count(hl::Dump(), "Type a letter or 0!"), 1);  // "1" was not an answer
+}
+
+TEST_F(Backup, AMissingFileIsAskedForAgain) {
+  Put("DATA.BMD", "x");
+  const std::string screen = Run("nothing\rDATA.BMD\r0\r");
+  EXPECT_EQ(Count(screen, "File Not Found!  Try a Different Filename!\nDirectory of "), 2)
+      << screen;
+  EXPECT_EQ(Count(screen, "Directory of "), 3);
+  EXPECT_EQ(Names(drive_).size(), 0u);
+}
+
+TEST_F(Backup, ALetterWithoutAFolderEndsTheBackupAfterAPause) {
+  Put("DATA.BMD", "x");
+  Put("plain", "");
+  struct Case {
+    const char* value;  // nullptr: unset
+  } cases[] = {{nullptr}, {""}, {"/no/such/folder"}, {"plain"}};
+  for (const auto& c : cases) {
+    if (c.value) {
+      setenv("TITSCR_DRIVE_Q", c.value, 1);
+    } else {
+      unsetenv("TITSCR_DRIVE_Q");
+    }
+    const std::string screen = Run("DATA\rq\r");
+    EXPECT_EQ(Count(screen, "Backing in progress!\n" + kError + "\n"), 1) << screen;
+    EXPECT_EQ(hl::Now(), 1500u) << (c.value ? c.value : "unset");
+    EXPECT_EQ(Count(screen, "Directory of "), 1) << screen;
+  }
+  unsetenv("TITSCR_DRIVE_Q");
+  EXPECT_EQ(Names(drive_).size(), 0u);
+  EXPECT_EQ(Get("plain"), "");
+}
+
+TEST_F(Backup, TypedNamesAreFileNamesAndNothingElse) {
+  const std::vector<std::string> names = {"a b",
+                                          "it's",
+                                          "\"q\"",
+                                          "x;touch pwned",
+                                          "$(touch pwned)",
+                                          "`touch pwned`",
+                                          "a|touch pwned",
+                                          "-rf",
+                                          "&& touch pwned",
+                                          ">pwned",
+                                          "*"};
+  for (const auto& n : names) Put(n + ".BMD", n);
+  for (const auto& n : names) {
+    const std::string screen = Run(n + "\ra\r0\r");
+    EXPECT_EQ(Count(screen, kCopied), 1) << n << "\n" << screen;
+    EXPECT_EQ(Get(drive_ + "/" + n + ".BMD"), n);
+  }
+  std::vector<std::string> copied = names;
+  for (auto& n : copied) n += ".BMD";
+  std::sort(copied.begin(), copied.end());
+  EXPECT_EQ(Names(drive_), copied);
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+  EXPECT_FALSE(std::filesystem::exists(drive_ + "/pwned"));
+}
+
+TEST_F(Backup, ACopyOntoItselfIsRefusedAndTheFileKept) {
+  Put("DATA.BMD", "precious");
+  setenv("TITSCR_DRIVE_A", dir_.c_str(), 1);
+  const std::string screen = Run("DATA\ra\r0\r");
+  EXPECT_EQ(Count(screen, "DATA.BMD: File cannot be copied onto itself\nDirectory of "), 1)
+      << screen;
+  EXPECT_EQ(Get("DATA.BMD"), "precious");
+
+  // Also through another spelling of the folder or a link in it.
+  setenv("TITSCR_DRIVE_A", (dir_ + "/drive/..//").c_str(), 1);
+  ASSERT_EQ(symlink((dir_ + "/DATA.BMD").c_str(), (drive_ + "/DATA.BMD").c_str()), 0);
+  setenv("TITSCR_DRIVE_B", drive_.c_str(), 1);
+  for (const char* letter : {"a", "b"}) {
+    const std::string again = Run(std::string("data\r") + letter + "\r0\r");
+    EXPECT_EQ(Count(again, "data.BMD: File cannot be copied onto itself"), 1) << again;
+  }
+  unsetenv("TITSCR_DRIVE_B");
+  EXPECT_EQ(Get("DATA.BMD"), "precious");
+}
+
+TEST_F(Backup, AFailedCopyReportsOneLineAndTheBackupGoesOn) {
+  Put("DATA.BMD", "data");
+  Put("OTHER.BMD", "other");
+  ASSERT_EQ(mkdir((drive_ + "/DATA.BMD").c_str(), 0700), 0);  // in the way
+  const std::string screen = Run("DATA\ra\rOTHER\ra\r0\r");
+  EXPECT_EQ(Count(screen, "Backing in progress!\nDATA.BMD: Is a directory\nDirectory of "), 1)
+      << screen;
+  EXPECT_EQ(Count(screen, kCopied), 1) << screen;
+  EXPECT_EQ(Get(drive_ + "/OTHER.BMD"), "other");
+  EXPECT_TRUE(std::filesystem::is_directory(drive_ + "/DATA.BMD"));
+  EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD", "OTHER.BMD"}));
+}
+
+TEST_F(Backup, ACopyThatCannotBeWrittenLeavesTheOlderCopy) {
+  Put("DATA.BMD", std::string(100000, 'n'));
+  Put(drive_ + "/DATA.BMD", "older copy");
+  // A file-size limit makes the write fail even for root.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 50000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string screen = Run("DATA\ra\r0\r");
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(Count(screen, "Backing in progress!\nDATA.BMD: File too large\nDirectory of "), 1)
+      << screen;
+  EXPECT_EQ(Get(drive_ + "/DATA.BMD"), "older copy");
+  EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD"}));
+}
+
+TEST_F(Backup, AReadOnlyFolderReportsOneLine) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  Put("DATA.BMD", "data");
+  chmod(drive_.c_str(), 0500);
+  const std::string screen = Run("DATA\ra\r0\r");
+  chmod(drive_.c_str(), 0700);
+  EXPECT_EQ(Count(screen, "DATA.BMD: Permission denied\nDirectory of "), 1) << screen;
+  EXPECT_EQ(Names(drive_).size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The terminal input decoder: the sequences of the common terminals, typed UTF-8, the Escape
+// timeout, sequences split across reads, and byte streams it must swallow or survive.
+#include "keydecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+using titscr::KeyDecoder;
+
+namespace {
+
+// The two queue bytes of an extended key.
+std::string X(int scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
+
+constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
+              kPgDn = 81, kIns = 82, kDel = 83, kF1 = 59;
+
+// Feeds `bytes` in one read, then lets the escape timeout pass.
+std::string Decode(const std::string& bytes) {
+  KeyDecoder d;
+  std::string keys;
+  d.Feed(bytes, keys);
+  d.Timeout(keys);
+  return keys;
+}
+
+// Feeds `bytes` one read per byte, with no pause long enough for the timeout until the end.
+std::string DecodeByteByByte(const std::string& bytes) {
+  KeyDecoder d;
+  std::string keys;
+  for (char c : bytes) d.Feed(std::string_view(&c, 1), keys);
+  d.Timeout(keys);
+  return keys;
+}
+
+// Printable form of a key string for failure messages.
+std::string Show(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "<" + std::to_string(c) + ">";
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  std::string keys;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // Plain keys and control bytes.
+      {"letters", "aZ9 ~", "aZ9 ~"},
+      {"Enter as CR", "\r", "\r"},
+      {"Enter as LF", "\n", "\r"},
+      {"Backspace as BS", "\b", "\b"},
+      {"Backspace as DEL", "\x7f", "\b"},
+      {"Tab", "\t", "\t"},
+      {"other control bytes pass", std::string("\x01\x03\x1a", 3), std::string("\x01\x03\x1a", 3)},
+      {"NUL is the PC's Ctrl-@", std::string(1, '\0') + "H", X(3) + "H"},
+      // xterm and vt100 cursor keys, both normal and application mode.
+      {"CSI arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", X(kUp) + X(kDown) + X(kRight) + X(kLeft)},
+      {"SS3 arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", X(kUp) + X(kDown) + X(kRight) + X(kLeft)},
+      {"CSI Home End", "\x1b[H\x1b[F", X(kHome) + X(kEnd)},
+      {"SS3 Home End", "\x1bOH\x1bOF", X(kHome) + X(kEnd)},
+      {"SS3 F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", X(kF1) + X(kF1 + 1) + X(kF1 + 2) + X(kF1 + 3)},
+      {"CSI n ~ editing keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
+       X(kHome) + X(kIns) + X(kDel) + X(kEnd) + X(kPgUp) + X(kPgDn) + X(kHome) + X(kEnd)},
+      {"CSI n ~ F1-F5 (rxvt, vt220)", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       X(kF1) + X(kF1 + 1) + X(kF1 + 2) + X(kF1 + 3) + X(kF1 + 4)},
+      {"CSI n ~ F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       X(kF1 + 5) + X(kF1 + 6) + X(kF1 + 7) + X(kF1 + 8) + X(kF1 + 9)},
+      {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       X(kF1) + X(kF1 + 1) + X(kF1 + 2) + X(kF1 + 3) + X(kF1 + 4)},
+      // Modified keys give the plain key.
+      {"xterm modifiers", "\x1b[1;5A\x1b[1;2H\x1b[3;5~\x1b[15;2~\x1b[1;2P",
+       X(kUp) + X(kHome) + X(kDel) + X(kF1 + 4) + X(kF1)},
+      {"SS3 with a modifier", "\x1bO2P\x1bO5D", X(kF1) + X(kLeft)},
+      {"rxvt Shift and Ctrl forms", "\x1b[a\x1bOb\x1b[3$\x1b[5^\x1b[2@",
+       X(kUp) + X(kDown) + X(kDel) + X(kPgUp) + X(kIns)},
+      {"application keypad", "\x1bOr\x1bOt\x1bOv\x1bOx\x1bOM\x1bOk", "2468\r+"},
+      // Typed UTF-8.
+      {"accented letters", "\xc3\xa9\xc3\xbc\xc3\x87", "\x82\x81\x80"},
+      {"box drawing and blocks", "\xe2\x94\x80\xe2\x94\x82\xe2\x94\x8c\xe2\x94\x94\xe2\x96\x88",
+       "\xc4\xb3\xda\xc0\xdb"},
+      {"pound, no-break space, house", "\xc2\xa3\xc2\xa0\xe2\x8c\x82", "\x9c\xff\x7f"},
+      {"characters without a byte",
+       "a\xe2\x82\xac\xe6\x97\xa5\xf0\x9f\x98\x80"
+       "b",
+       "ab"},
+      {"glyphs of control bytes do not act as keys",
+       "\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98\xe2\x98\xba", ""},
+      {"C1 controls",
+       "\xc2\x9b"
+       "A",
+       "A"},
+      // Malformed UTF-8 is dropped, and the byte that broke it is taken afresh.
+      {"lone continuation bytes",
+       "\x80\xbf"
+       "a",
+       "a"},
+      {"truncated character",
+       "\xc3"
+       "a\xe2\x94"
+       "b",
+       "ab"},
+      {"truncated before Escape", "\xe2\x94\x1b[A", X(kUp)},
+      {"overlong forms",
+       "\xc0\xaf\xc1\xbf\xe0\x80\xaf\xf0\x80\x80\xaf"
+       "z",
+       "z"},
+      {"surrogates and past U+10FFFF",
+       "\xed\xa0\x80\xf4\x90\x80\x80\xf5\x80"
+       "z",
+       "z"},
+      {"bytes never valid",
+       "\xfe\xff"
+       "z",
+       "z"},
+      // Escape on its own.
+      {"lone Escape", "\x1b", "\x1b"},
+      {"two Escapes", "\x1b\x1b", "\x1b\x1b"},
+      {"Escape then a sequence", "\x1b\x1b[B", "\x1b" + X(kDown)},
+      {"Escape then Enter", "\x1b\r", "\x1b\r"},
+      {"Escape then a typed character", "\x1b\xc3\xa9", "\x1b\x82"},
+      // Everything unknown is swallowed whole.
+      {"unknown CSI n ~", "\x1b[24~\x1b[99~\x1b[27;5;9~x", "x"},
+      {"bracketed paste markers", "\x1b[200~hi\x1b[201~", "hi"},
+      {"unknown finals", "\x1b[Z\x1b[E\x1b[5n\x1bOZ\x1b[[Zq", "q"},
+      {"terminal replies", "\x1b[?1;2c\x1b[<0;10;5M\x1b[>41;1;0c\x1b[12;40R", ""},
+      {"rxvt-like end after a private marker", "\x1b[?1$y", ""},
+      {"intermediate bytes", "\x1b[1 q\x1b[0\"pk", "k"},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07z", "z"},
+      {"OSC and DCS ended by ST", "\x1b]0;title\x1b\\\x1bP1$r0m\x1b\\z", "z"},
+      {"string cut by a new sequence", "\x1b]0;ti\x1b[A", X(kUp)},
+      {"Alt with a key",
+       "\x1bx\x1b\x7f"
+       "y",
+       "y"},
+      {"overlong parameters", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13A\x1b[1234567890123456~w", "w"},
+      {"sequence cut by Escape", "\x1b[1;\x1b[A", X(kUp)},
+      {"sequence cut by a control byte", "\x1b[12\r\x1bO\t\x1b[[\b", "\r\t\b"},
+      {"unfinished sequence at the timeout", "\x1b[1;5", ""},
+      {"unfinished string at the timeout", "\x1b]0;abc", ""},
+  };
+  return cases;
+}
+
+TEST(KeyDecoderTest, DecodesTheKeysOfCommonTerminals) {
+  for (const Case& c : Cases()) {
+    EXPECT_EQ(Show(Decode(c.bytes)), Show(c.keys)) << c.what;
+  }
+}
+
+TEST(KeyDecoderTest, ReadsSplitAnywhereGiveTheSameKeys) {
+  for (const Case& c : Cases()) {
+    EXPECT_EQ(Show(DecodeByteByByte(c.bytes)), Show(c.keys)) << c.what;
+  }
+}
+
+TEST(KeyDecoderTest, EscapeWaitsForTheTimeoutOrTheRestOfItsSequence) {
+  KeyDecoder d;
+  std::string keys;
+  d.Feed("\x1b", keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(d.Pending());
+  d.Feed("[", keys);
+  EXPECT_TRUE(d.Pending());
+  d.Feed("A", keys);
+  EXPECT_EQ(keys, X(kUp));
+  EXPECT_FALSE(d.Pending());
+
+  keys.clear();
+  d.Feed("\x1b", keys);
+  d.Timeout(keys);
+  EXPECT_EQ(keys, "\x1b");
+  EXPECT_FALSE(d.Pending());
+  // What comes after the timeout is a key of its own, not the end of a sequence.
+  d.Feed("[A", keys);
+  EXPECT_EQ(keys, "\x1b[A");
+
+  // A timeout with nothing pending changes nothing.
+  keys.clear();
+  d.Timeout(keys);
+  EXPECT_TRUE(keys.empty());
+}
+
+TEST(KeyDecoderTest, UnfinishedCharacterIsDroppedAtTheTimeout) {
+  KeyDecoder d;
+  std::string keys;
+  d.Feed("\xe2\x94", keys);
+  EXPECT_TRUE(d.Pending());
+  d.Timeout(keys);
+  d.Feed("\x80", keys);  // the rest of the character, too late
+  d.Feed("\xc3\xa9", keys);
+  EXPECT_EQ(Show(keys), Show("\x82"));
+}
+
+TEST(KeyDecoderTest, NoUnknownSequenceLeaksItsBytes) {
+  // Every CSI sequence with parameters and a final byte that is no key must vanish.
+  const std::string known_finals = "ABCDHFPQRSabcd~$^@[";
+  std::mt19937 rng(7);
+  for (int i = 0; i < 5000; ++i) {
+    std::string seq = "\x1b[";
+    const int nparams = static_cast<int>(rng() % 24);
+    for (int p = 0; p < nparams; ++p) seq += static_cast<char>(0x30 + rng() % 16);
+    char final_byte;
+    do {
+      final_byte = static_cast<char>(0x40 + rng() % 63);
+    } while (known_finals.find(final_byte) != std::string::npos);
+    seq += final_byte;
+    ASSERT_EQ(Show(Decode(seq)), "") << Show(seq);
+  }
+}
+
+TEST(KeyDecoderTest, SurvivesGarbageAndRecovers) {
+  std::mt19937 rng(42);
+  // Runs of random bytes, with Escape and sequence introducers made likely.
+  const std::string likely = "\x1b[O;~]P\\\x07\xc3\xe2\xf0\x80";
+  for (int round = 0; round < 200; ++round) {
+    KeyDecoder d;
+    std::string garbage;
+    const int len = 1 + static_cast<int>(rng() % 2000);
+    for (int i = 0; i < len; ++i) {
+      garbage += rng() % 3 == 0 ? likely[rng() % likely.size()] : static_cast<char>(rng() % 256);
+    }
+    std::string keys;
+    d.Feed(garbage, keys);
+    // Each byte yields at most one key (two bytes for an extended key, two for ESC + byte).
+    EXPECT_LE(keys.size(), 2 * garbage.size());
+    d.Timeout(keys);
+    EXPECT_FALSE(d.Pending());
+    keys.clear();
+    d.Feed("\x1b[Bok", keys);
+    EXPECT_EQ(Show(keys), Show(X(kDown) + "ok")) << "round " << round;
+  }
+}
+
+}  // namespace

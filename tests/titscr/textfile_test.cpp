@@ -1,0 +1,372 @@
+// Text files: the reading rules for lines, bytes and numbers, CR LF writing, and replacing a file
+// without ever losing the old one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "scratch_dir.h"
+#include "titscr.h"
+
+using namespace titscr;
+using scratch::Get;
+using scratch::Names;
+using scratch::Put;
+
+namespace {
+
+class TextFiles : public scratch::ScratchDir {};
+
+// The first `n` lines of a file's content, as ReadLn gives them.
+std::vector<std::string> Lines(const std::string& content, int n, std::size_t capacity = 255) {
+  Put("in.txt", content);
+  TextFile f;
+  f.Assign("in.txt");
+  EXPECT_TRUE(f.Reset());
+  std::vector<std::string> v;
+  for (int i = 0; i < n; ++i) v.push_back(f.ReadLn(capacity));
+  EXPECT_TRUE(f.Close());
+  return v;
+}
+
+using L = std::vector<std::string>;
+
+TEST_F(TextFiles, ReadLnFollowsTheLineRules) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string content;
+    std::size_t capacity;
+    L lines;
+  } cases[] = {
+      {"ab\r\ncd\r\n", 255, {"ab", "cd", "", ""}},
+      {"a\nb\r\nc", 255, {"a\nb", "c", ""}},    // an LF alone is an ordinary character
+      {"a\rb\rc\r", 255, {"a", "b", "c", ""}},  // a CR alone ends the line
+      {"a\r\r\nb\r\n", 255, {"a", "", "b"}},    // only the LF right after a CR is skipped
+      {"a\n\r\nb", 255, {"a\n", "b"}},
+      {"ab\x1a"s + "cd\r\nef\r\n", 255, {"ab", "", ""}},  // Ctrl-Z ends the readable data
+      {"ab\r\n\x1a\r\nzz\r\n", 255, {"ab", "", "", ""}},
+      {"abcdefgh\r\nxy\r\n", 5, {"abcde", "xy", ""}},  // the rest of a long line is skipped
+      {"\0\r\n\0\0\r\n"s, 255, {"\0"s, "\0\0"s, ""}},  // a line of byte 0 is kept
+      {"", 255, {"", ""}},                             // past the end every line is empty
+      {"\xff\x80\x01\r\n", 255, {"\xff\x80\x01"}},     // bytes come as they are
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Lines(c.content, static_cast<int>(c.lines.size()), c.capacity), c.lines)
+        << testing::PrintToString(c.content);
+}
+
+TEST_F(TextFiles, ReadByteGivesCtrlZFromTheEndOfTheData) {
+  using namespace std::string_literals;
+  Put("b.txt", "AB\r\nC\x1a"s + "D");
+  TextFile f;
+  f.Assign("b.txt");
+  ASSERT_TRUE(f.Reset());
+  std::vector<int> got;
+  for (int i = 0; i < 9; ++i) got.push_back(f.ReadByte());
+  EXPECT_EQ(got, (std::vector<int>{'A', 'B', 13, 10, 'C', 26, 26, 26, 26}));
+  EXPECT_TRUE(f.Eof());
+  long n = 7;
+  EXPECT_TRUE(f.ReadInt(n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(f.ReadLn(), "");
+
+  Put("e.txt", "x");
+  f.Assign("e.txt");
+  ASSERT_TRUE(f.Reset());
+  EXPECT_FALSE(f.Eof());
+  EXPECT_EQ(f.ReadByte(), 'x');
+  EXPECT_TRUE(f.Eof());
+  EXPECT_EQ(f.ReadByte(), 26);
+  f.SkipLine();  // does nothing at the end
+  EXPECT_EQ(f.ReadByte(), 26);
+  EXPECT_TRUE(f.Close());
+}
+
+TEST_F(TextFiles, BytesThenSkipLineReadARowAtATime) {
+  Put("board.txt", "abcdefXYZ\r\nshort\r\nnext line\r\n");
+  TextFile f;
+  f.Assign("board.txt");
+  ASSERT_TRUE(f.Reset());
+  std::string row;
+  for (int i = 0; i < 6; ++i) row.push_back(static_cast<char>(f.ReadByte()));
+  f.SkipLine();
+  EXPECT_EQ(row, "abcdef");
+  row.clear();
+  // A short line gives its line end and the start of the next line.
+  for (int i = 0; i < 10; ++i) row.push_back(static_cast<char>(f.ReadByte()));
+  f.SkipLine();
+  EXPECT_EQ(row, "short\r\nnex");
+  EXPECT_TRUE(f.Eof());
+}
+
+TEST_F(TextFiles, ReadIntTakesASignedRunAfterBlanks) {
+  Put("n.txt", "  12\t-3\r\n\r\n+7 0042  -0\r\n99 rest of line\r\n5");
+  TextFile f;
+  f.Assign("n.txt");
+  ASSERT_TRUE(f.Reset());
+  std::vector<long> got;
+  for (int i = 0; i < 6; ++i) {
+    long n = -1;
+    EXPECT_TRUE(f.ReadInt(n)) << i;
+    got.push_back(n);
+  }
+  EXPECT_EQ(got, (std::vector<long>{12, -3, 7, 42, 0, 99}));
+  f.SkipLine();  // the number's end stays for what follows: the rest of its line is skipped
+  long n = -1;
+  EXPECT_TRUE(f.ReadInt(n));
+  EXPECT_EQ(n, 5);
+  n = -1;
+  EXPECT_TRUE(f.ReadInt(n));  // end of file
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(f.ReadInt(n));
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(TextFiles, ReadIntRefusesMalformedNumbers) {
+  for (const char* bad : {"12a", "-", "+", "--3", "1-2", "0x10", "1.5", "99999999999999999999",
+                          "\xb3"
+                          "5"}) {
+    Put("m.txt", std::string(" ") + bad + " 8\r\n");
+    TextFile f;
+    f.Assign("m.txt");
+    ASSERT_TRUE(f.Reset());
+    long n = 77;
+    EXPECT_FALSE(f.ReadInt(n)) << bad;
+    EXPECT_EQ(n, 77) << bad;
+    EXPECT_TRUE(f.ReadInt(n)) << bad;  // the bad run is used up, the next number reads
+    EXPECT_EQ(n, 8) << bad;
+  }
+}
+
+TEST_F(TextFiles, ResetFailsWithTheSystemsReason) {
+  TextFile f;
+  f.Assign("missing.txt");
+  EXPECT_FALSE(f.Reset());
+  EXPECT_EQ(f.Reason(), "No such file or directory");
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(f.ReadByte(), 26);
+  EXPECT_EQ(f.ReadLn(), "");
+  ASSERT_EQ(mkdir("folder", 0700), 0);
+  f.Assign("folder");
+  EXPECT_FALSE(f.Reset());
+  EXPECT_EQ(f.Reason(), "Is a directory");
+  EXPECT_FALSE(f.IsOpen());
+}
+
+TEST_F(TextFiles, NamesAreFoundInAnyCase) {
+  Put("Data.Bmd", "old\r\n");
+  TextFile f;
+  f.Assign("DATA.BMD");
+  ASSERT_TRUE(f.Reset());
+  EXPECT_EQ(f.ReadLn(), "old");
+  EXPECT_TRUE(f.Close());
+
+  ASSERT_TRUE(f.Rewrite());
+  f.WriteLn("new");
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Data.Bmd"}));
+  EXPECT_EQ(Get("Data.Bmd"), "new\r\n");
+
+  f.Assign("Fresh.Txt");  // a new file takes the name as typed
+  ASSERT_TRUE(f.Rewrite());
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Data.Bmd", "Fresh.Txt"}));
+}
+
+TEST_F(TextFiles, WritingEndsLinesWithCrLfAndKeepsEveryByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  TextFile f;
+  f.Assign("out.txt");
+  ASSERT_TRUE(f.Rewrite());
+  f.WriteLn("one");
+  f.Write("two ");
+  f.WriteLn("three");
+  f.WriteLn();
+  f.Write(all);
+  EXPECT_TRUE(f.Flush());
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(Get("out.txt"), "one\r\ntwo three\r\n\r\n" + all);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"out.txt"}));
+}
+
+TEST_F(TextFiles, ReplacingPutsTheNewFileInPlaceOnlyAtClose) {
+  Put("keep.txt", "old\r\n");
+  chmod("keep.txt", 0640);
+  TextFile f;
+  f.Assign("keep.txt");
+  ASSERT_TRUE(f.Rewrite());
+  f.WriteLn("new");
+  EXPECT_TRUE(f.Flush());
+  EXPECT_EQ(Get("keep.txt"), "old\r\n");
+  EXPECT_EQ(Names().size(), 2u);  // the temporary file beside it, hidden
+  EXPECT_EQ(Names()[0][0], '.');
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(Get("keep.txt"), "new\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"keep.txt"}));
+  struct stat st {};
+  ASSERT_EQ(stat("keep.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(TextFiles, ANewFileTakesTheUsualMode) {
+  const mode_t old = umask(022);
+  TextFile f;
+  f.Assign("new.txt");
+  ASSERT_TRUE(f.Rewrite());
+  EXPECT_TRUE(f.Close());
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat("new.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(TextFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  Put("data.bmd", "precious\r\n");
+  // A file-size limit makes writes fail even for root, where a read-only folder would not.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TextFile f;
+  f.Assign("data.bmd");
+  ASSERT_TRUE(f.Rewrite());
+  for (int i = 0; i < 100; ++i) f.WriteLn(std::string(100, 'x'));
+  const bool closed = f.Close();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(f.Reason(), "File too large");
+  EXPECT_EQ(Get("data.bmd"), "precious\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"data.bmd"}));
+}
+
+TEST_F(TextFiles, AFileNeverClosedIsDropped) {
+  Put("data.bmd", "precious\r\n");
+  {
+    TextFile f;
+    f.Assign("data.bmd");
+    ASSERT_TRUE(f.Rewrite());
+    f.WriteLn("half");
+  }
+  EXPECT_EQ(Get("data.bmd"), "precious\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"data.bmd"}));
+}
+
+TEST_F(TextFiles, ADeviceIsWrittenInPlace) {
+  TextFile f;
+  f.Assign("/dev/full");
+  ASSERT_TRUE(f.Rewrite());
+  f.WriteLn("lost");
+  EXPECT_FALSE(f.Flush());
+  EXPECT_EQ(f.Reason(), "No space left on device");
+  EXPECT_FALSE(f.Close());
+  EXPECT_EQ(f.Reason(), "No space left on device");
+
+  ASSERT_EQ(symlink("/dev/null", "sink"), 0);
+  f.Assign("sink");
+  ASSERT_TRUE(f.Rewrite());
+  f.WriteLn("gone");
+  EXPECT_TRUE(f.Close());
+  struct stat st {};
+  ASSERT_EQ(lstat("sink", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"sink"}));
+}
+
+TEST_F(TextFiles, AFifoIsWrittenInPlaceAndNeverWaitedOn) {
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  TextFile f;
+  f.Assign("pipe");
+  EXPECT_FALSE(f.Rewrite());  // nobody reads it: refused at once rather than hanging
+  EXPECT_FALSE(f.Reason().empty());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"pipe"}));
+
+  const int rd = open("pipe", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  ASSERT_TRUE(f.Rewrite());
+  f.WriteLn("through");
+  EXPECT_TRUE(f.Close());
+  char buf[32] = {};
+  EXPECT_EQ(read(rd, buf, sizeof buf), 9);
+  EXPECT_EQ(std::string(buf), "through\r\n");
+  close(rd);
+  struct stat st {};
+  ASSERT_EQ(lstat("pipe", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"pipe"}));
+}
+
+TEST_F(TextFiles, ALinkKeepsPointingAtTheReplacedFile) {
+  ASSERT_EQ(mkdir("real", 0700), 0);
+  Put("real/target.txt", "old\r\n");
+  ASSERT_EQ(symlink("real/target.txt", "link.txt"), 0);
+  TextFile f;
+  f.Assign("link.txt");
+  ASSERT_TRUE(f.Rewrite());
+  f.WriteLn("new");
+  EXPECT_TRUE(f.Close());
+  struct stat st {};
+  ASSERT_EQ(lstat("link.txt", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Get("real/target.txt"), "new\r\n");
+  EXPECT_EQ(Names("real"), (std::vector<std::string>{"target.txt"}));
+}
+
+TEST_F(TextFiles, WhatCannotBeWrittenFailsWithAReason) {
+  ASSERT_EQ(mkdir("folder", 0700), 0);
+  ASSERT_EQ(symlink("nowhere/x", "dangling"), 0);
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"folder", "Is a directory"},
+      {"no/such/dir/file.txt", "No such file or directory"},
+      {"dangling", "No such file or directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    TextFile f;
+    f.Assign(c.name);
+    EXPECT_FALSE(f.Rewrite()) << c.name;
+    EXPECT_EQ(f.Reason(), c.reason) << c.name;
+    f.WriteLn("x");
+    EXPECT_FALSE(f.Close()) << c.name;
+    EXPECT_EQ(f.Reason(), c.reason) << c.name;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"dangling", "folder"}));
+  EXPECT_TRUE(std::filesystem::is_empty("folder"));
+}
+
+TEST_F(TextFiles, AWriteProtectedFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Put("ro.txt", "old\r\n");
+  chmod("ro.txt", 0444);
+  TextFile f;
+  f.Assign("ro.txt");
+  EXPECT_FALSE(f.Rewrite());
+  EXPECT_EQ(f.Reason(), "Permission denied");
+  EXPECT_EQ(Get("ro.txt"), "old\r\n");
+}
+
+TEST_F(TextFiles, AReadOnlyFolderRefusesTheReplacement) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  ASSERT_EQ(mkdir("ro", 0700), 0);
+  Put("ro/data.bmd", "old\r\n");
+  chmod("ro", 0500);
+  TextFile f;
+  f.Assign("ro/data.bmd");
+  EXPECT_FALSE(f.Rewrite());
+  EXPECT_EQ(f.Reason(), "Permission denied");
+  EXPECT_FALSE(f.Close());
+  EXPECT_EQ(Get("ro/data.bmd"), "old\r\n");
+  EXPECT_EQ(Names("ro"), (std::vector<std::string>{"data.bmd"}));
+}
+
+}  // namespace

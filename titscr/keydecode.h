@@ -1,0 +1,57 @@
+// The decoder from the bytes a terminal sends to the key codes of the queue: ordinary keys as
+// their code page 437 byte, extended keys as 0 followed by the scan code. It knows the escape
+// sequences of the common terminals (xterm, vt100/220, rxvt, the Linux console) and takes typed
+// UTF-8. It has no clock: the caller says when the escape timeout has passed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace titscr {
+
+class KeyDecoder {
+ public:
+  // How long after its last byte a pending Escape stands for the Escape key.
+  static constexpr int kEscapeTimeoutMs = 25;
+
+  // Decodes `bytes`, appending the keys they complete to `keys`. A sequence may be split across
+  // calls; what it has not finished is kept (a bounded amount).
+  void Feed(std::string_view bytes, std::string& keys);
+  // No byte came within the escape timeout: a lone Escape is the Escape key, an unfinished
+  // sequence or character is dropped.
+  void Timeout(std::string& keys);
+  // Whether bytes wait for what follows them, so that Timeout would change something.
+  bool Pending() const { return state_ != State::Ground; }
+
+ private:
+  enum class State { Ground, Esc, Csi, Ss3, LinuxFn, String, StringEsc, Utf8 };
+
+  // Takes one byte in the current state; the others take one byte in theirs.
+  void Byte(uint8_t b, std::string& keys);
+  void Ground(uint8_t b, std::string& keys);
+  void Escape(uint8_t b, std::string& keys);
+  void Csi(uint8_t b, std::string& keys);
+  // The key a finished CSI sequence stands for, if any.
+  void CsiFinal(uint8_t final_byte, std::string& keys);
+  void Ss3(uint8_t b, std::string& keys);
+  void LinuxFn(uint8_t b, std::string& keys);
+  void Utf8(uint8_t b, std::string& keys);
+  // Starts a control sequence with no parameters collected yet.
+  void StartSequence(State s);
+
+  State state_ = State::Ground;
+  // Parameter bytes of the current sequence; a longer one is only marked and swallowed.
+  std::array<char, 16> params_{};
+  std::size_t nparams_ = 0;
+  bool overflow_ = false;
+  bool intermediate_ = false;
+  // The UTF-8 character being collected.
+  char32_t code_ = 0;
+  int need_ = 0;
+  uint8_t lead_ = 0;
+  bool first_cont_ = false;
+};
+
+}  // namespace titscr

@@ -1,0 +1,603 @@
+// The real terminal behind the console, through ncursesw: it shows the screen model (code page
+// 437 glyphs, the PC colours on black), reads the keyboard itself from standard input through
+// the key decoder, and owns every change it makes to the terminal, undoing them on each way out,
+// signals included.
+//
+// Signal handlers only set a flag and write a byte to a pipe that the wait polls, so that all
+// the real work (ending the program, resizing, suspending) happens in the wait, outside them.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "backend.h"
+#include "console.h"
+#include "cp437.h"
+#include "keydecode.h"
+#include "screen.h"
+
+#define NCURSES_NOMACROS
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+namespace titscr {
+namespace {
+
+// --- What the signal handlers share with the rest: the flags, the wake-up pipe and what a
+// crash handler needs to give the terminal back. Handlers may touch nothing else. ---
+
+volatile sig_atomic_t halt_signal = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t suspend_asked = 0;
+volatile sig_atomic_t continued = 0;
+int wake_pipe[2] = {-1, -1};
+
+volatile sig_atomic_t have_termios = 0;
+struct termios original_termios;
+// The terminal's own strings for "attributes off", "cursor normal" and "leave the alternate
+// screen", filled before the first crash handler can run.
+char reset_bytes[256];
+std::size_t reset_len = 0;
+
+constexpr int kHaltSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// Wakes the wait from a handler; a full pipe already wakes it.
+void Wake() {
+  const int saved = errno;
+  const char b = 0;
+  if (write(wake_pipe[1], &b, 1) < 0) {
+  }
+  errno = saved;
+}
+
+// A break, termination or hang-up: the wait ends the program.
+void OnHaltSignal(int sig) {
+  if (!halt_signal) halt_signal = sig;
+  Wake();
+}
+
+// A resize, a suspension or a continuation: the wait acts on it.
+void OnJobSignal(int sig) {
+  if (sig == SIGWINCH) resized = 1;
+  if (sig == SIGTSTP) suspend_asked = 1;
+  if (sig == SIGCONT) continued = 1;
+  Wake();
+}
+
+// Gives the terminal back with async-signal-safe calls only, then dies of the signal as it
+// would have without us.
+void OnCrashSignal(int sig) {
+  if (have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &original_termios);
+  if (write(STDOUT_FILENO, reset_bytes, reset_len) < 0) {
+  }
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+}
+
+// A terminfo string capability, or empty when the terminal has none.
+std::string Capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+// Drops the "$<...>" padding of a terminfo string, which only tputs understands.
+std::string WithoutPadding(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      const std::size_t close = s.find('>', i);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+// Makes the descriptor non-blocking and closed on exec.
+void SetPipeFlags(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// The name the program was started under, for its messages.
+const char* ProgramName() {
+#if defined(__APPLE__) || defined(__FreeBSD__)
+  return getprogname();
+#else
+  return program_invocation_short_name;
+#endif
+}
+
+// Whether characters are encoded in UTF-8 in the current locale.
+bool Utf8Locale() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+// ANSI colour numbers of the PC colours 0-7: black, blue, green, cyan, red, magenta, brown (the
+// dark yellow), light grey (the dark white).
+constexpr short kAnsiOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+class Terminal final : public Backend {
+ public:
+  // Takes the terminal; returns what is missing when it cannot.
+  std::string Open();
+  // Gives the terminal back as it was found; does nothing the second time.
+  void Close();
+
+  void Present(Screen& s) override;
+  void Wait(int ms, std::deque<char>& keys) override;
+  uint64_t Now() override;
+  int MaxRows() override { return LINES; }
+  uint64_t ClockSeed() override;
+
+ private:
+  enum class Palette { Sixteen, EightAndBold, None };
+  struct Style {
+    attr_t attrs;
+    short pair;
+  };
+
+  // Colour pairs for the PC colours on black, and black for cleared cells.
+  void SetUpColours();
+  // The input modes: every key as typed, no echo, signals kept.
+  void SetModes();
+  // Our handlers for the ending, job-control and crash signals, the originals kept.
+  void InstallHandlers();
+  void RestoreHandlers();
+  // What a crash handler writes to give the screen back.
+  void PrepareResetBytes();
+  // The curses attributes and pair of a cell's PC colour.
+  Style StyleOf(uint8_t attr) const;
+  // Shows the changed rows of the model (all of them after a resize), then the cursor.
+  void Paint(Screen& s);
+  void PaintRow(const Screen& s, int y);
+  // Asks for a larger window in place of the screen.
+  void ShowNotice(int rows);
+  // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints.
+  void HandleSignals();
+  // Gives the terminal back, stops until continued, then takes it again.
+  void Suspend();
+  // Takes the terminal again after a stop and repaints it whole.
+  void Resume();
+  // Takes the window's new size and repaints it whole.
+  void Resize();
+  void RepaintWhole();
+  // Reads what standard input has and decodes it; true when keys reached the queue.
+  bool ReadInput(std::deque<char>& keys);
+  // Queues decoded keys, or holds them while the notice stands; true when queued.
+  bool Deliver(const std::string& decoded, std::deque<char>& keys);
+  // Ends the program as after a hang-up.
+  [[noreturn]] void InputEnded();
+
+  SCREEN* scr_ = nullptr;
+  bool open_ = false;
+  Palette palette_ = Palette::None;
+  bool whole_ = true;       // the next present paints every row
+  bool clear_ = true;       // and clears the terminal first: its contents are unknown
+  int painted_rows_ = 0;    // rows of the model as last painted
+  bool too_small_ = false;  // the notice stands instead of the screen
+  int notice_rows_ = 0;     // the rows the notice asked for
+  KeyDecoder decoder_;
+  uint64_t escape_deadline_ = 0;
+  std::string held_;  // keys typed while the notice stands, given once the screen shows
+  struct sigaction saved_halt_[std::size(kHaltSignals)] = {};
+  struct sigaction saved_crash_[std::size(kCrashSignals)] = {};
+  struct sigaction saved_job_[std::size(kJobSignals)] = {};
+  stack_t saved_stack_ = {};
+  bool handlers_ = false;
+};
+
+alignas(16) char crash_stack[64 * 1024];
+
+std::string Terminal::Open() {
+  if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
+  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return "TERM is not set, so the kind of terminal is unknown";
+
+  // Only the character type: numbers and the rest keep the C conventions the programs expect.
+  std::setlocale(LC_CTYPE, "");
+  if (!Utf8Locale() && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+    std::setlocale(LC_CTYPE, "en_US.UTF-8");
+
+  if (tcgetattr(STDIN_FILENO, &original_termios) != 0)
+    return std::string("the terminal's settings cannot be read: ") + std::strerror(errno);
+  have_termios = 1;
+  if (pipe(wake_pipe) != 0) return std::string("no pipe for signals: ") + std::strerror(errno);
+  SetPipeFlags(wake_pipe[0]);
+  SetPipeFlags(wake_pipe[1]);
+  InstallHandlers();  // before curses, so that it leaves these signals to us
+
+  // The size is the window's own, never a stale LINES or COLUMNS from the environment.
+  use_env(FALSE);
+  use_tioctl(TRUE);
+  scr_ = newterm(nullptr, stdout, stdin);
+  if (!scr_)
+    return "the terminal type \"" + std::string(term) + "\" (TERM) is not in the terminfo database";
+  open_ = true;
+  if (Capability("cup").empty())
+    return "the terminal type \"" + std::string(term) + "\" (TERM) cannot place the cursor";
+  PrepareResetBytes();
+  InstallHandlers();  // again: curses may have put its own in place
+  SetModes();
+  SetUpColours();
+  return {};
+}
+
+void Terminal::SetModes() {
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  idlok(stdscr, TRUE);  // lets a scroll of the model scroll the terminal
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  curs_set(1);
+  // On top of curses: every byte as typed (no CR to LF, no flow control, no literal-next or
+  // discard keys), signals kept so that Ctrl-C, Ctrl-\ and Ctrl-Z act.
+  struct termios t;
+  if (tcgetattr(STDIN_FILENO, &t) == 0) {
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    t.c_lflag |= ISIG;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  }
+  def_prog_mode();  // what curses puts back after a suspension
+}
+
+void Terminal::SetUpColours() {
+  palette_ = Palette::None;
+  if (has_colors() && start_color() == OK) {
+    if (COLORS >= 16 && COLOR_PAIRS > 16) {
+      palette_ = Palette::Sixteen;
+      for (short c = 0; c < 16; ++c)
+        init_pair(static_cast<short>(c + 1), static_cast<short>(kAnsiOfPc[c & 7] + (c & 8)),
+                  COLOR_BLACK);
+    } else if (COLOR_PAIRS > 8) {
+      palette_ = Palette::EightAndBold;
+      for (short c = 0; c < 8; ++c) init_pair(static_cast<short>(c + 1), kAnsiOfPc[c], COLOR_BLACK);
+    }
+  }
+  // Cleared cells are black, never the terminal's own background.
+  const Style blank = StyleOf(LightGray);
+  cchar_t bg;
+  const wchar_t space[2] = {L' ', L'\0'};
+  setcchar(&bg, space, blank.attrs, blank.pair, nullptr);
+  wbkgrndset(stdscr, &bg);
+}
+
+void Terminal::PrepareResetBytes() {
+  std::string seq = WithoutPadding(Capability("sgr0")) + WithoutPadding(Capability("cnorm")) +
+                    WithoutPadding(Capability("rmcup"));
+  reset_len = std::min(seq.size(), sizeof reset_bytes);
+  std::memcpy(reset_bytes, seq.data(), reset_len);
+}
+
+void Terminal::InstallHandlers() {
+  const bool first = !handlers_;
+  if (first) {
+    for (std::size_t i = 0; i < std::size(kHaltSignals); ++i)
+      sigaction(kHaltSignals[i], nullptr, &saved_halt_[i]);
+    for (std::size_t i = 0; i < std::size(kJobSignals); ++i)
+      sigaction(kJobSignals[i], nullptr, &saved_job_[i]);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+      sigaction(kCrashSignals[i], nullptr, &saved_crash_[i]);
+    // A crash from a stack overflow needs a stack of its own to run the handler on.
+    stack_t ss{};
+    ss.ss_sp = crash_stack;
+    ss.ss_size = sizeof crash_stack;
+    sigaltstack(&ss, &saved_stack_);
+  }
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  // Interrupted file reads and writes carry on by themselves; the wait has its pipe.
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = OnHaltSignal;
+  for (std::size_t i = 0; i < std::size(kHaltSignals); ++i) {
+    // A signal the caller set to be ignored (nohup, a background job) stays ignored.
+    if (saved_halt_[i].sa_handler != SIG_IGN) sigaction(kHaltSignals[i], &sa, nullptr);
+  }
+  sa.sa_handler = OnJobSignal;
+  for (int sig : kJobSignals) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnCrashSignal;
+  sa.sa_flags = SA_ONSTACK;
+  for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+  handlers_ = true;
+}
+
+void Terminal::RestoreHandlers() {
+  if (!handlers_) return;
+  for (std::size_t i = 0; i < std::size(kHaltSignals); ++i)
+    sigaction(kHaltSignals[i], &saved_halt_[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kJobSignals); ++i)
+    sigaction(kJobSignals[i], &saved_job_[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &saved_crash_[i], nullptr);
+  sigaltstack(&saved_stack_, nullptr);
+  handlers_ = false;
+}
+
+void Terminal::Close() {
+  if (open_) {
+    endwin();  // attributes off, cursor normal, alternate screen left, modes of the shell
+    delscreen(scr_);
+    scr_ = nullptr;
+    open_ = false;
+  }
+  if (have_termios) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &original_termios);
+    have_termios = 0;
+  }
+  RestoreHandlers();
+  for (int& fd : wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  halt_signal = 0;
+  resized = 0;
+  suspend_asked = 0;
+  continued = 0;
+}
+
+Terminal::Style Terminal::StyleOf(uint8_t attr) const {
+  const int colour = attr & 0x0F;
+  Style st{attr & Blink ? A_BLINK : A_NORMAL, 0};
+  switch (palette_) {
+    case Palette::Sixteen:
+      st.pair = static_cast<short>(colour + 1);
+      break;
+    case Palette::EightAndBold:
+      st.pair = static_cast<short>((colour & 7) + 1);
+      if (colour & 8) st.attrs |= A_BOLD;
+      break;
+    case Palette::None:
+      if (colour & 8) st.attrs |= A_BOLD;
+      break;
+  }
+  return st;
+}
+
+void Terminal::PaintRow(const Screen& s, int y) {
+  cchar_t row[Screen::kCols];
+  for (int x = 1; x <= Screen::kCols; ++x) {
+    const Cell& c = s.at(x, y);
+    const Style st = StyleOf(c.attr);
+    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(c.ch)), L'\0'};
+    setcchar(&row[x - 1], glyph, st.attrs, st.pair, nullptr);
+  }
+  mvwadd_wchnstr(stdscr, y - 1, 0, row, Screen::kCols);
+}
+
+void Terminal::Paint(Screen& s) {
+  const bool whole = whole_ || s.rows() != painted_rows_;
+  if (whole) {
+    werase(stdscr);
+    if (clear_) clearok(curscr, TRUE);
+  } else if (s.scrolled() > 0) {
+    // Scroll the shown rows as the model did, so the terminal scrolls instead of repainting.
+    wsetscrreg(stdscr, 0, s.rows() - 1);
+    scrollok(stdscr, TRUE);
+    wscrl(stdscr, s.scrolled());
+    scrollok(stdscr, FALSE);
+  }
+  for (int y = 1; y <= s.rows(); ++y) {
+    if (whole || s.row_dirty(y)) PaintRow(s, y);
+  }
+  wmove(stdscr, s.y() - 1, s.x() - 1);
+  wrefresh(stdscr);
+  whole_ = clear_ = false;
+  painted_rows_ = s.rows();
+}
+
+void Terminal::ShowNotice(int rows) {
+  const std::string text = "Please make the window at least " + std::to_string(Screen::kCols) +
+                           "x" + std::to_string(rows);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
+  wrefresh(stdscr);
+  notice_rows_ = rows;
+}
+
+void Terminal::Present(Screen& s) {
+  if (LINES < s.rows() || COLS < Screen::kCols) {
+    if (!too_small_ || notice_rows_ != s.rows()) ShowNotice(s.rows());
+    too_small_ = true;
+    whole_ = clear_ = true;
+  } else {
+    too_small_ = false;
+    Paint(s);
+  }
+  for (int i = 0; i < s.bells(); ++i) beep();
+  s.MarkShown();
+}
+
+void Terminal::RepaintWhole() {
+  whole_ = clear_ = true;
+  notice_rows_ = 0;
+  Screen& s = TheConsole().screen;
+  s.MarkAllDirty();
+  Present(s);
+}
+
+void Terminal::Resize() {
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  RepaintWhole();
+}
+
+void Terminal::Suspend() {
+  endwin();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &original_termios);
+  struct sigaction ours {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stops here until the shell continues us
+  sigaction(SIGTSTP, &ours, nullptr);
+  continued = 0;
+  Resume();
+}
+
+void Terminal::Resume() {
+  // The shell may have changed the modes while we were stopped, and the size may differ.
+  reset_prog_mode();
+  Resize();
+}
+
+void Terminal::HandleSignals() {
+  if (halt_signal) throw Halted{128 + halt_signal, {}, true};
+  if (suspend_asked) {
+    suspend_asked = 0;
+    Suspend();
+  }
+  if (continued) {
+    continued = 0;
+    Resume();
+  }
+  if (resized) {
+    resized = 0;
+    Resize();
+  }
+}
+
+void Terminal::InputEnded() {
+  throw Halted{128 + SIGHUP, {}, true};
+}
+
+bool Terminal::Deliver(const std::string& decoded, std::deque<char>& keys) {
+  if (decoded.empty()) return false;
+  if (too_small_) {
+    held_ += decoded;
+    return false;
+  }
+  keys.insert(keys.end(), decoded.begin(), decoded.end());
+  return true;
+}
+
+bool Terminal::ReadInput(std::deque<char>& keys) {
+  char buf[4096];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n == 0) InputEnded();
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return false;
+    InputEnded();  // EIO after a hang-up, or a descriptor that went away
+  }
+  std::string decoded;
+  decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded);
+  if (decoder_.Pending()) escape_deadline_ = Now() + KeyDecoder::kEscapeTimeoutMs;
+  return Deliver(decoded, keys);
+}
+
+void Terminal::Wait(int ms, std::deque<char>& keys) {
+  const uint64_t end = ms < 0 ? UINT64_MAX : Now() + static_cast<uint64_t>(ms);
+  for (;;) {
+    HandleSignals();
+    if (!too_small_ && !held_.empty()) {
+      keys.insert(keys.end(), held_.begin(), held_.end());
+      held_.clear();
+      return;
+    }
+    const uint64_t now = Now();
+    uint64_t until = end;
+    if (decoder_.Pending()) until = std::min(until, escape_deadline_);
+    const int timeout = until == UINT64_MAX ? -1
+                        : until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000))
+                                      : 0;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      InputEnded();
+    }
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      if (ReadInput(keys)) return;
+    } else if (decoder_.Pending() && Now() >= escape_deadline_) {
+      std::string decoded;
+      decoder_.Timeout(decoded);
+      if (Deliver(decoded, keys)) return;
+    }
+    if (Now() >= end) return;
+  }
+}
+
+uint64_t Terminal::Now() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t Terminal::ClockSeed() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+int Run(const std::function<void()>& program) {
+  Terminal terminal;
+  if (std::string missing = terminal.Open(); !missing.empty()) {
+    terminal.Close();
+    std::cerr << ProgramName() << ": cannot start: " << missing << '\n';
+    return 1;
+  }
+  try {
+    return RunOn(terminal, program, [&] { terminal.Close(); });
+  } catch (const std::exception& e) {
+    terminal.Close();
+    Attach(nullptr);
+    std::cerr << ProgramName() << ": " << e.what() << '\n';
+  } catch (...) {
+    terminal.Close();
+    Attach(nullptr);
+    std::cerr << ProgramName() << ": stopped by an unexpected error\n";
+  }
+  return 1;
+}
+
+}  // namespace titscr
