@@ -4,7 +4,6 @@
 #include <vterm.h>
 
 #include <climits>
-#include <cstdio>
 
 namespace e2e {
 
@@ -180,14 +179,12 @@ bool EmulatedScreen::Contains(std::string_view utf8) const {
 
 std::string EmulatedScreen::Dump() const {
   std::string out;
-  char line[32];
   for (int y = 1; y <= rows_; ++y) {
-    std::snprintf(line, sizeof line, "%2d|", y);
-    out += line + Row(y) + "\n";
+    out += (y < 10 ? " " : "") + std::to_string(y) + "|" + Row(y) + "\n";
   }
-  std::snprintf(line, sizeof line, "cursor (%d, %d) %s", CursorX(), CursorY(),
-                cursor_visible_ ? "visible" : "hidden");
-  return out + line + (alt_screen_ ? ", alternate screen\n" : "\n");
+  out += "cursor (" + std::to_string(CursorX()) + ", " + std::to_string(CursorY()) + ") ";
+  out += cursor_visible_ ? "visible" : "hidden";
+  return out + (alt_screen_ ? ", alternate screen\n" : "\n");
 }
 
 }  // namespace e2e
