@@ -18,7 +18,7 @@ void Dir(std::string_view fe) {
   constexpr int64_t fs = 23;  // entries between pauses
   int64_t tb = 0;
   bool escape = false;
-  const PathStr p = FExpand("*" + std::string(fe));
+  const PathStr p = FExpand(std::string("*").append(fe));
 
   // Waits for a key between pages; Escape stops the printing.
   const auto WaitforKey = [&escape] {

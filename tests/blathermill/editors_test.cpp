@@ -198,7 +198,8 @@ TEST(Editors, TheLengthsOfAnEntry) {
 
 TEST(Editors, SidesListsNumbersUpTo50) {
   State g;
-  for (int k = 1; k <= kSides; ++k) g.sc[k] = "x";
+  // Built, not assigned from a literal: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+  for (int k = 1; k <= kSides; ++k) g.sc[k] = std::string(1, 'x');
   g.Recount();
   hl::Start();
   hl::Keys("0\r");
