@@ -201,6 +201,22 @@ TEST_F(GoWithCopy, UsedEntriesAreDrawnAlikeAndSideCommentsComeByTheirShare) {
   }
 }
 
+TEST_F(GoWithCopy, ABreakKeepsTheSentencesCopiedSoFar) {
+  State g;
+  g.is[kSubjects][1] = "Tom";
+  g.Recount();
+  hl::Start();
+  hl::SetIdleLimit(1000);  // then input ends, as after Ctrl-C or a hang-up
+  hl::Keys(dir / "kept.txt\r");
+  EXPECT_THROW(Go(g, 100, 'Y'), titscr::Halted);
+  bool crlf = false;
+  const auto lines = CrLfLines(ReadBytes(dir / "kept.txt"), crlf);
+  EXPECT_TRUE(crlf);
+  EXPECT_GE(lines.size(), 5u);
+  for (const auto& l : lines) EXPECT_EQ(l, "Tom.");
+  EXPECT_FALSE(g.out.IsOpen());
+}
+
 TEST_F(GoWithCopy, ACopyFileThatCannotBeCreatedIsReportedAndNothingRuns) {
   State g;
   g.is[kSubjects][1] = "Tom";
