@@ -1,0 +1,62 @@
+// The title screen on the real terminal: the blinking red frame, the texts in colour, the white
+// prompt, and the key that ends it.
+#include <memory>
+
+#include "pty_session.h"
+
+namespace e2e {
+namespace {
+
+TEST(TitleScreen, ShowsTheFrameAndTextsAndAKeyClearsIt) {
+  Launch l;
+  l.program = E2E_BLATHERMILL_PATH;
+  l.env = {{"TITSCR_SEED", "7"}};
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  const EmulatedScreen& sc = s.screen();
+
+  // The frame after its scroll: side stars on even rows, top and bottom rows on odd columns.
+  for (int y = 2; y <= 24; y += 2) {
+    for (int x : {1, 80}) {
+      EXPECT_EQ(sc.Glyph(x, y), U'*') << x << "," << y << "\n" << s.Dump();
+      EXPECT_EQ(sc.Foreground(x, y), 4) << x << "," << y;
+      EXPECT_TRUE(sc.Blink(x, y)) << x << "," << y;
+    }
+  }
+  for (int x = 1; x <= 79; x += 2) {
+    for (int y : {1, 25}) {
+      EXPECT_EQ(sc.Glyph(x, y), U'*') << x << "," << y;
+      EXPECT_EQ(sc.Foreground(x, y), 4) << x << "," << y;
+      EXPECT_TRUE(sc.Blink(x, y)) << x << "," << y;
+    }
+  }
+
+  // The title and the version in a colour other than black; the prompt in white at (50, 23).
+  EXPECT_EQ(sc.Row(3).substr(34, 11), "Blathermill");
+  EXPECT_EQ(sc.Row(10).substr(34, 11), "Version 1.1");
+  for (auto [x, y] : {std::pair{35, 3}, {35, 10}, {26, 7}}) {
+    const int fg = sc.Foreground(x, y);
+    EXPECT_GE(fg, 1) << x << "," << y;
+    EXPECT_LE(fg, 15) << x << "," << y;
+    EXPECT_FALSE(sc.Blink(x, y));
+  }
+  EXPECT_EQ(sc.Row(23).substr(49, 25), "Press any key to continue");
+  for (int x = 50; x < 50 + 25; ++x) {
+    if (sc.Glyph(x, 23) != U' ') {
+      EXPECT_EQ(sc.Foreground(x, 23), 15) << x;
+    }
+  }
+
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForText("Choose one of the following:"));
+  // The rest of the update may still be on its way: wait for the frame to go.
+  EXPECT_TRUE(s.WaitUntil([&] { return !sc.Contains("*"); }, "the frame cleared"));
+  EXPECT_FALSE(sc.Contains("Press any key to continue"));
+  s.Send("14\r");
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited && status->code == 0) << Describe(*status);
+}
+
+}  // namespace
+}  // namespace e2e
