@@ -26,9 +26,13 @@ class NoBackend final : public Backend {
 
 NoBackend no_backend;
 
-// How long one KeyPressed poll waits for input when none is queued: short enough that a key
-// ends a polling loop at once, long enough that the loop does not spin a core.
-constexpr int kPollMs = 2;
+// How long KeyPressed waits for input when it is called again and again with nothing queued (the
+// dice, the screen saver): long enough that such a loop does not spin a core, while a key still
+// ends the wait at once. A check after a pause of its own (the sentence stream) does not wait.
+constexpr int kPollMs = 10;
+// When KeyPressed last found nothing; a call soon after is part of a polling loop.
+uint64_t last_empty_poll = 0;
+bool polled_before = false;
 
 std::function<void()>& AbandonHandler() {
   static std::function<void()> handler;
@@ -77,6 +81,7 @@ void Attach(Backend* b) {
   c.backend = b ? b : &no_backend;
   c.screen = Screen{};
   c.keys.clear();
+  polled_before = false;
 }
 
 void Present() {
@@ -163,8 +168,12 @@ bool KeyPressed() {
   Console& c = TheConsole();
   if (!c.keys.empty()) return true;
   Present();
-  c.backend->Wait(kPollMs, c.keys);
-  return !c.keys.empty();
+  const bool looping = polled_before && c.backend->Now() - last_empty_poll < kPollMs;
+  c.backend->Wait(looping ? kPollMs : 0, c.keys);
+  if (!c.keys.empty()) return true;
+  last_empty_poll = c.backend->Now();
+  polled_before = true;
+  return false;
 }
 
 char ReadKey() {

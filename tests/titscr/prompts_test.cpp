@@ -81,7 +81,7 @@ TEST(AnsQues, TakesTheUpperCasedFirstCharacter) {
 TEST(ClearKeys, DrainsWaitingKeysAndCompletesAnExtendedKey) {
   hl::Start();
   ClearKeys('Y');  // nothing waiting: returns at once
-  EXPECT_EQ(hl::Now(), 2u);
+  EXPECT_EQ(hl::Now(), 0u);
 
   hl::Keys("abc" + key::Up);
   ClearKeys('Y');
