@@ -166,7 +166,7 @@ std::string FindBoard(const std::vector<std::string>& places) {
     f.Assign(path);
     if (f.Reset()) {
       f.Close();
-      return path;
+      return titscr::FExpand(path);  // the messages name it in full
     }
     looked += " (" + f.Reason() + ")";
   }

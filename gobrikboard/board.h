@@ -41,8 +41,8 @@ BoardFile ParseBoard(std::string_view bytes);
 // Folders where a board is looked for, in order: the current folder, then the board that ships
 // with the game.
 std::vector<std::string> BoardPlaces();
-// The first "board.dat" in `places` that can be opened; stops the program with one line naming
-// what it looked for and where when there is none.
+// The full path of the first "board.dat" in `places` that can be opened; stops the program with
+// one line naming what it looked for and where when there is none.
 std::string FindBoard(const std::vector<std::string>& places);
 
 // Reads the board into brd and the start and fruit positions. The first call finds the file;

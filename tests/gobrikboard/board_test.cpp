@@ -156,7 +156,8 @@ class ReadBoardTest : public ::testing::Test {
 TEST_F(ReadBoardTest, TheCurrentFolderComesFirstAndLaterReadsUseTheSameFile) {
   folder.Write("board.dat", BoardText({Row('.')}, kPositions));
   folder.Write("ships/board.dat", BoardText({Row('O')}, kPositions));
-  EXPECT_EQ(FindBoard({".", (folder.dir() / "ships").string()}), "board.dat");
+  EXPECT_EQ(FindBoard({".", (folder.dir() / "ships").string()}),
+            (folder.dir() / "board.dat").string());
   // A board only in the second place is found there.
   std::filesystem::remove(folder.dir() / "board.dat");
   EXPECT_EQ(FindBoard({".", (folder.dir() / "ships").string()}),
