@@ -38,6 +38,16 @@ Spot Toward(const Spot& at, int d) {
   return At(at[1] + (d == 2) - (d == 8), at[2] + (d == 6) - (d == 4));
 }
 
+// The direction of a cursor key's scan code; 0 for any other extended key.
+int ArrowDirection(unsigned char scan) {
+  if (scan == titscr::scan::Left) return 4;
+  if (scan == titscr::scan::Up) return 8;
+  if (scan == titscr::scan::Right) return 6;
+  if (scan == titscr::scan::Down) return 2;
+  return 0;
+}
+
+// Whether a piece stands on the pen's exit column.
 bool AtPenExit(const Spot& at) {
   return at[1] >= kPenTop && at[1] <= kPenBottom && at[2] == kPenExit;
 }
@@ -177,22 +187,7 @@ void MoveGuy(State& g) {
       const auto k = static_cast<unsigned char>(g.ch);
       if (k == 0) {
         g.ch = titscr::ReadKey();
-        switch (static_cast<unsigned char>(g.ch)) {
-          case titscr::scan::Left:
-            drct = 4;
-            break;
-          case titscr::scan::Up:
-            drct = 8;
-            break;
-          case titscr::scan::Right:
-            drct = 6;
-            break;
-          case titscr::scan::Down:
-            drct = 2;
-            break;
-          default:
-            break;
-        }
+        if (const int d = ArrowDirection(static_cast<unsigned char>(g.ch))) drct = d;
       } else if (k == '2' || k == '4' || k == '6' || k == '8') {
         drct = k - '0';
       } else if (k == 'Q' || k == 'q') {
