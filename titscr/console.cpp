@@ -29,7 +29,7 @@ NoBackend no_backend;
 // How long KeyPressed waits for input when it is called again and again with nothing queued (the
 // dice, the screen saver): long enough that such a loop does not spin a core, while a key still
 // ends the wait at once. A check after a pause of its own (the sentence stream) does not wait.
-constexpr int kPollMs = 10;
+constexpr int kPollMs = 20;
 // When KeyPressed last found nothing; a call soon after is part of a polling loop.
 uint64_t last_empty_poll = 0;
 bool polled_before = false;

@@ -16,6 +16,7 @@ namespace hl = titscr::headless;
 using scratch::Get;
 using scratch::Names;
 using scratch::Put;
+using scratch::Unprivileged;
 
 namespace {
 
@@ -199,10 +200,13 @@ TEST_F(Backup, ACopyThatCannotBeWrittenLeavesTheOlderCopy) {
 }
 
 TEST_F(Backup, AReadOnlyFolderReportsOneLine) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
   Put("DATA.BMD", "data");
-  chmod(drive_.c_str(), 0500);
-  const std::string screen = Run("DATA\ra\r0\r");
+  chmod(drive_.c_str(), 0555);
+  std::string screen;
+  {
+    Unprivileged user(dir_);
+    screen = Run("DATA\ra\r0\r");
+  }
   chmod(drive_.c_str(), 0700);
   EXPECT_EQ(Count(screen, "DATA.BMD: Permission denied\nDirectory of "), 1) << screen;
   EXPECT_EQ(Names(drive_).size(), 0u);

@@ -45,6 +45,30 @@ class ScratchDir : public ::testing::Test {
   std::string old_;
 };
 
+// While alive, the process has the permissions of an ordinary user, so that write protection
+// applies even when the tests run as root; the scratch folder is opened up for that user. The
+// saved ids stay root's, so the destructor can take them back.
+class Unprivileged {
+ public:
+  explicit Unprivileged(const std::string& dir) : root_(getuid() == 0) {
+    if (!root_) return;
+    chmod(dir.c_str(), 0777);
+    EXPECT_EQ(setresgid(kNobody, kNobody, 0), 0);
+    EXPECT_EQ(setresuid(kNobody, kNobody, 0), 0);
+  }
+  ~Unprivileged() {
+    if (!root_) return;
+    EXPECT_EQ(setresuid(0, 0, 0), 0);
+    EXPECT_EQ(setresgid(0, 0, 0), 0);
+  }
+  Unprivileged(const Unprivileged&) = delete;
+  Unprivileged& operator=(const Unprivileged&) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool root_;
+};
+
 // Writes `bytes` into a file, replacing it.
 inline void Put(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

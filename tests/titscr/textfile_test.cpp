@@ -15,6 +15,7 @@ using namespace titscr;
 using scratch::Get;
 using scratch::Names;
 using scratch::Put;
+using scratch::Unprivileged;
 
 namespace {
 
@@ -345,9 +346,9 @@ TEST_F(TextFiles, WhatCannotBeWrittenFailsWithAReason) {
 }
 
 TEST_F(TextFiles, AWriteProtectedFileIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   Put("ro.txt", "old\r\n");
   chmod("ro.txt", 0444);
+  Unprivileged user(dir_);
   TextFile f;
   f.Assign("ro.txt");
   EXPECT_FALSE(f.Rewrite());
@@ -356,10 +357,10 @@ TEST_F(TextFiles, AWriteProtectedFileIsNotReplaced) {
 }
 
 TEST_F(TextFiles, AReadOnlyFolderRefusesTheReplacement) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
   ASSERT_EQ(mkdir("ro", 0700), 0);
   Put("ro/data.bmd", "old\r\n");
-  chmod("ro", 0500);
+  chmod("ro", 0555);
+  Unprivileged user(dir_);
   TextFile f;
   f.Assign("ro/data.bmd");
   EXPECT_FALSE(f.Rewrite());

@@ -1,0 +1,190 @@
+// The libvterm emulator behind EmulatedScreen and the mapping of its colours back to PC colours.
+#include "emulated_screen.h"
+
+#include <vterm.h>
+
+#include <climits>
+
+namespace e2e {
+
+namespace {
+
+// The PC colour of each ANSI index: the PC order swaps blue with red and cyan with brown.
+constexpr int kAnsiToPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+VTermPos Pos(int x, int y) {
+  return VTermPos{y - 1, x - 1};
+}
+
+}  // namespace
+
+int AnsiToPc(int ansi) {
+  return ansi >= 0 && ansi < 16 ? kAnsiToPc[ansi] : -1;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The C callbacks libvterm calls, routed to the EmulatedScreen they belong to.
+struct EmulatorCallbacks {
+  // Follows the cursor's visibility and the switch to and from the alternate screen.
+  static int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
+    auto* self = static_cast<EmulatedScreen*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = val->boolean;
+    if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = val->boolean;
+    return 1;
+  }
+  // Passes the emulator's answers (to cursor or device queries) on to the program.
+  static void Output(const char* s, size_t len, void* user) {
+    auto* self = static_cast<EmulatedScreen*>(user);
+    if (self->reply_) self->reply_(std::string_view(s, len));
+  }
+};
+
+namespace {
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, &EmulatorCallbacks::SetTermProp, nullptr, nullptr, nullptr, nullptr,
+};
+
+// The ANSI index 0-15 nearest to `c` in the emulator's own palette, or -1 for a default colour.
+int AnsiIndex(const VTermScreen* screen, const VTermState* state, VTermColor c) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return c.indexed.idx;
+  vterm_screen_convert_color_to_rgb(screen, &c);
+  int best = -1;
+  long best_distance = LONG_MAX;
+  for (int i = 0; i < 16; ++i) {
+    VTermColor p;
+    vterm_state_get_palette_color(state, i, &p);
+    vterm_screen_convert_color_to_rgb(screen, &p);
+    const long dr = c.rgb.red - p.rgb.red, dg = c.rgb.green - p.rgb.green,
+               db = c.rgb.blue - p.rgb.blue;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) best = i, best_distance = distance;
+  }
+  return best;
+}
+
+}  // namespace
+
+EmulatedScreen::EmulatedScreen(int cols, int rows)
+    : vt_(vterm_new(rows, cols)), cols_(cols), rows_(rows) {
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &EmulatorCallbacks::Output, this);
+  screen_ = vterm_obtain_screen(vt_);
+  state_ = vterm_obtain_state(vt_);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+EmulatedScreen::~EmulatedScreen() {
+  vterm_free(vt_);
+}
+
+void EmulatedScreen::Feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void EmulatedScreen::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, cols);
+}
+
+char32_t EmulatedScreen::Glyph(int x, int y) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return U' ';
+  return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+}
+
+int EmulatedScreen::Foreground(int x, int y, bool bold_is_bright) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return -1;
+  int ansi = AnsiIndex(screen_, state_, cell.fg);
+  if (bold_is_bright && cell.attrs.bold && ansi >= 0 && ansi < 8) ansi += 8;
+  return AnsiToPc(ansi);
+}
+
+int EmulatedScreen::Background(int x, int y) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return -1;
+  return AnsiToPc(AnsiIndex(screen_, state_, cell.bg));
+}
+
+bool EmulatedScreen::Blink(int x, int y) const {
+  VTermScreenCell cell;
+  return vterm_screen_get_cell(screen_, Pos(x, y), &cell) && cell.attrs.blink;
+}
+
+bool EmulatedScreen::Bold(int x, int y) const {
+  VTermScreenCell cell;
+  return vterm_screen_get_cell(screen_, Pos(x, y), &cell) && cell.attrs.bold;
+}
+
+int EmulatedScreen::CursorX() const {
+  VTermPos p;
+  vterm_state_get_cursorpos(state_, &p);
+  return p.col + 1;
+}
+
+int EmulatedScreen::CursorY() const {
+  VTermPos p;
+  vterm_state_get_cursorpos(state_, &p);
+  return p.row + 1;
+}
+
+bool EmulatedScreen::PenIsPlain() const {
+  VTermValue fg, bg, blink, bold;
+  vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &bg);
+  vterm_state_get_penattr(state_, VTERM_ATTR_BLINK, &blink);
+  vterm_state_get_penattr(state_, VTERM_ATTR_BOLD, &bold);
+  return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) &&
+         !blink.boolean && !bold.boolean;
+}
+
+std::string EmulatedScreen::Row(int y) const {
+  std::string out;
+  for (int x = 1; x <= cols_; ++x) {
+    const char32_t g = Glyph(x, y);
+    if (g != static_cast<char32_t>(-1)) AppendUtf8(out, g);  // the right half of a wide glyph
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool EmulatedScreen::Contains(std::string_view utf8) const {
+  for (int y = 1; y <= rows_; ++y) {
+    if (Row(y).find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string EmulatedScreen::Dump() const {
+  std::string out;
+  for (int y = 1; y <= rows_; ++y) {
+    out += (y < 10 ? " " : "") + std::to_string(y) + "|" + Row(y) + "\n";
+  }
+  out += "cursor (" + std::to_string(CursorX()) + ", " + std::to_string(CursorY()) + ") ";
+  out += cursor_visible_ ? "visible" : "hidden";
+  return out + (alt_screen_ ? ", alternate screen\n" : "\n");
+}
+
+}  // namespace e2e

@@ -1,0 +1,77 @@
+// A terminal emulator (libvterm) that the end-to-end tests feed with everything a program writes,
+// and what it shows read back as the toolkit thinks of a screen: glyphs as Unicode, colours as PC
+// colour numbers, blink, bold, the cursor and the alternate screen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace e2e {
+
+// What a terminal shows after the bytes it was sent. Positions are 1-based (column, row).
+class EmulatedScreen {
+ public:
+  EmulatedScreen(int cols, int rows);
+  ~EmulatedScreen();
+  EmulatedScreen(const EmulatedScreen&) = delete;
+  EmulatedScreen& operator=(const EmulatedScreen&) = delete;
+
+  // Runs bytes the program wrote through the emulator.
+  void Feed(std::string_view bytes);
+  // Changes the emulator's size, as a window being resized.
+  void Resize(int cols, int rows);
+  // Where the emulator's answers to the program's queries go (the program's input).
+  void OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
+
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+
+  // The character shown in a cell; an empty cell is a blank.
+  char32_t Glyph(int x, int y) const;
+  // The foreground as a PC colour 0-15, or -1 for the terminal's default colour. With
+  // `bold_is_bright`, bold lifts colours 0-7 to 8-15, as on a terminal with eight colours.
+  int Foreground(int x, int y, bool bold_is_bright = false) const;
+  // The background as a PC colour 0-15, or -1 for the terminal's default colour.
+  int Background(int x, int y) const;
+  bool Blink(int x, int y) const;
+  bool Bold(int x, int y) const;
+
+  int CursorX() const;
+  int CursorY() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreen() const { return alt_screen_; }
+  // Whether text written now would come out in the terminal's default colours, without blink or
+  // bold: what a program leaves behind when it gives the terminal back.
+  bool PenIsPlain() const;
+
+  // Row y as UTF-8, trailing blanks cut.
+  std::string Row(int y) const;
+  // Whether any row holds `utf8`.
+  bool Contains(std::string_view utf8) const;
+  // Every row, numbered, and the cursor: for a failure message.
+  std::string Dump() const;
+
+ private:
+  friend struct EmulatorCallbacks;
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermState* state_;
+  int cols_, rows_;
+  bool cursor_visible_ = true;
+  bool alt_screen_ = false;
+  std::function<void(std::string_view)> reply_;
+};
+
+// A PC colour for an ANSI colour index 0-15 (ANSI 4 blue is PC 1, ANSI 3 yellow is PC 6 brown...).
+int AnsiToPc(int ansi);
+
+// Appends a code point to a UTF-8 string.
+void AppendUtf8(std::string& out, char32_t c);
+
+}  // namespace e2e

@@ -1,0 +1,212 @@
+// The probe on the real terminal backend, in a pseudo-terminal: the terminal shows exactly the
+// screen model, keys arrive as the toolkit's codes, and every way out gives the terminal back.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "pty_session.h"
+#include "screen_vs_model.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/e2e-probe-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::unique_ptr<PtySession> Start(const std::string& term = "xterm-256color") {
+    Launch l;
+    l.program = E2E_PROBE_PATH;
+    l.env = {{"TITSCR_PROBE_DUMP", DumpPath()}};
+    l.cwd = dir_.string();
+    l.term = term;
+    return std::make_unique<PtySession>(l);
+  }
+  std::string DumpPath() const { return (dir_ / "model").string(); }
+
+  // Waits until the probe has dumped its model `serial` times or more and the terminal shows
+  // that model exactly.
+  testing::AssertionResult ShowsModel(PtySession& s, int serial = 1, bool bold_is_bright = false) {
+    std::vector<std::string> differences = {"no model dump yet"};
+    auto r = s.WaitUntil(
+        [&] {
+          model_ = ReadModelDump(DumpPath());
+          if (!model_ || model_->serial < serial) return false;
+          differences = Differences(s.screen(), *model_, bold_is_bright);
+          return differences.empty();
+        },
+        "the terminal to show the model (dump " + std::to_string(serial) + ")");
+    if (!r) {
+      r << "differences:\n";
+      for (const auto& d : differences) r << "  " << d << "\n";
+    }
+    return r;
+  }
+
+  // What the probe has shown after "Keys: ", across wrapped rows.
+  std::string KeysShown(const PtySession& s) const {
+    std::string all;
+    for (int y = 1; y <= 25; ++y) {
+      std::string row = s.screen().Row(y);
+      row.resize(80, ' ');
+      all += row;
+    }
+    const auto at = all.find("Keys: ");
+    if (at == std::string::npos) return "(no keys line)";
+    std::string keys = all.substr(at + 6);
+    while (!keys.empty() && keys.back() == ' ') keys.pop_back();
+    return keys;
+  }
+
+  std::filesystem::path dir_;
+  std::optional<ModelDump> model_;
+};
+
+// A terminal type, and whether it shows the bright colours as bold (it has only eight).
+struct Term {
+  const char* name;
+  bool bold_is_bright;
+};
+void PrintTo(const Term& t, std::ostream* os) {
+  *os << t.name;
+}
+
+class ProbeColourTest : public ProbeTest, public ::testing::WithParamInterface<Term> {};
+
+TEST_P(ProbeColourTest, TerminalShowsTheModelCellForCell) {
+  auto s = Start(GetParam().name);
+  ASSERT_TRUE(ShowsModel(*s, 1, GetParam().bold_is_bright));
+  // The bottom-right cell scrolled the screen: the first row is gone, the last moved up.
+  EXPECT_FALSE(s->screen().Contains("this row scrolls away")) << s->Dump();
+  EXPECT_EQ(s->screen().Row(24).substr(0, 29), "Bottom row before the scroll.") << s->Dump();
+  EXPECT_TRUE(s->screen().AltScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ProbeColourTest,
+                         ::testing::Values(Term{"xterm-256color", false}, Term{"xterm", true}),
+                         [](const auto& info) {
+                           return info.param.bold_is_bright ? "EightColours" : "ManyColours";
+                         });
+
+TEST_F(ProbeTest, KeysArriveAsTheirCodes) {
+  struct Case {
+    std::string_view bytes;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {key::Up, "0 72"},     {"\x1bOA", "0 72"},  {key::Down, "0 80"}, {key::Left, "0 75"},
+      {key::Right, "0 77"},  {key::Home, "0 71"}, {key::End, "0 79"},  {key::PgUp, "0 73"},
+      {key::PgDn, "0 81"},   {key::Ins, "0 82"},  {key::Del, "0 83"},  {key::F1, "0 59"},
+      {key::F10, "0 68"},    {"\xc3\xa9", "130"}, {"a", "97"},         {key::Enter, "13"},
+      {key::Backspace, "8"}, {"\x08", "8"},       {key::Tab, "9"},     {"\xe2\x94\x82", "179"},
+  };
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  std::string expected;
+  int reads = 0;
+  for (const Case& c : cases) {
+    s->Send(c.bytes);
+    expected += std::string(c.codes) + " ";
+    reads += static_cast<int>(std::count(c.codes, c.codes + std::strlen(c.codes), ' ')) + 1;
+    // One key at a time, so that the codes cannot run together in the input.
+    ASSERT_TRUE(ShowsModel(*s, 1 + reads)) << "after the key giving " << c.codes;
+  }
+  expected.pop_back();
+  EXPECT_EQ(KeysShown(*s), expected);
+}
+
+TEST_F(ProbeTest, ATypedCharacterWithoutACodeIsDropped) {
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  s->Send("\xe2\x82\xac");  // the euro sign has no code page 437 byte
+  s->Send("z");
+  ASSERT_TRUE(ShowsModel(*s, 2));
+  EXPECT_EQ(KeysShown(*s), "122");
+}
+
+struct WayOut {
+  const char* name;
+  std::function<void(PtySession&)> take;
+  int code;
+};
+void PrintTo(const WayOut& w, std::ostream* os) {
+  *os << w.name;
+}
+
+class ProbeWayOutTest : public ProbeTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(ProbeWayOutTest, GivesTheTerminalBack) {
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  ASSERT_FALSE(SameModes(s->Modes(), s->InitialModes())) << "the probe never took the terminal";
+  ASSERT_TRUE(s->screen().AltScreen());
+
+  const auto asked = Clock::now();
+  GetParam().take(*s);
+  const auto end = s->WaitExit(Ms(3000));
+  ASSERT_TRUE(end) << "the probe did not end; the screen:\n" << s->Dump();
+  const auto took = std::chrono::duration_cast<Ms>(Clock::now() - asked);
+  EXPECT_TRUE(end->exited) << Describe(*end);
+  EXPECT_EQ(end->code, GetParam().code);
+  EXPECT_LT(took.count(), 500) << "the probe took that long to end";
+  EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()))
+      << "now:    " << DescribeModes(s->Modes())
+      << "\nbefore: " << DescribeModes(s->InitialModes());
+  EXPECT_TRUE(s->screen().CursorVisible());
+  EXPECT_FALSE(s->screen().AltScreen());
+  EXPECT_TRUE(s->screen().PenIsPlain());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, ProbeWayOutTest,
+    ::testing::Values(WayOut{"Escape", [](PtySession& s) { s.Send(key::Esc); }, 0},
+                      WayOut{"CtrlC", [](PtySession& s) { s.Send("\x03"); }, 128 + SIGINT},
+                      WayOut{"Sigterm", [](PtySession& s) { s.Signal(SIGTERM); }, 128 + SIGTERM},
+                      WayOut{"Sighup", [](PtySession& s) { s.Signal(SIGHUP); }, 128 + SIGHUP},
+                      WayOut{"Sigquit", [](PtySession& s) { s.Signal(SIGQUIT); }, 128 + SIGQUIT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProbeTest, ClosingTheTerminalEndsTheProbeWithoutSpinning) {
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  s->Hangup();
+  const auto end = s->WaitExit(Ms(3000));
+  ASSERT_TRUE(end) << "the probe did not end once its terminal was closed";
+  EXPECT_TRUE(end->exited) << Describe(*end);
+  const double cpu_s = end->usage.ru_utime.tv_sec + end->usage.ru_utime.tv_usec / 1e6 +
+                       end->usage.ru_stime.tv_sec + end->usage.ru_stime.tv_usec / 1e6;
+  EXPECT_LT(cpu_s, 0.5);
+}
+
+TEST_F(ProbeTest, SmallWindowShowsANoticeKeepsKeysAndRepaintsWhenLargeAgain) {
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  s->Resize(60, 20);
+  ASSERT_TRUE(s->WaitUntil(
+      [&] {
+        bool any = false;
+        for (int y = 1; y <= 20; ++y) any = any || !s->screen().Row(y).empty();
+        return any && !s->screen().Contains("Colour");
+      },
+      "a notice in place of the screen"));
+  s->Send("x");
+  s->Send(key::Left);
+  s->Resize(80, 25);
+  ASSERT_TRUE(ShowsModel(*s, 4));
+  EXPECT_EQ(KeysShown(*s), "120 0 75");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,113 @@
+// A program running in a pseudo-terminal under test: what it is sent as a terminal sends keys,
+// what it writes run through an emulated screen, its window size, signals, terminal modes and
+// exit. Every wait is bounded, and the program never outlives the session.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "emulated_screen.h"
+
+namespace e2e {
+
+using Ms = std::chrono::milliseconds;
+
+// The bytes a terminal sends for a key (the normal cursor-key forms).
+namespace key {
+inline constexpr std::string_view Enter = "\r", Esc = "\x1b", Backspace = "\x7f", Tab = "\t",
+                                  Up = "\x1b[A", Down = "\x1b[B", Right = "\x1b[C", Left = "\x1b[D",
+                                  Home = "\x1b[H", End = "\x1b[F", Ins = "\x1b[2~", Del = "\x1b[3~",
+                                  PgUp = "\x1b[5~", PgDn = "\x1b[6~", F1 = "\x1bOP",
+                                  F10 = "\x1b[21~";
+}  // namespace key
+
+// What to start and how.
+struct Launch {
+  std::string program;
+  std::vector<std::string> args;
+  // Added to a small fixed environment (PATH, HOME, LANG=C.UTF-8, TERM, sanitizer options).
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string cwd;  // empty: the current directory
+  int cols = 80;
+  int rows = 25;
+  std::string term = "xterm-256color";
+};
+
+// How the program ended.
+struct ExitStatus {
+  bool exited = false;  // ended by itself (else killed by `signal`)
+  int code = -1;
+  int signal = 0;
+  rusage usage{};  // the program's own use of the machine
+};
+std::string Describe(const ExitStatus& s);
+
+class PtySession {
+ public:
+  // Starts the program in a fresh pseudo-terminal of the given size; throws when it cannot.
+  explicit PtySession(const Launch& launch);
+  // Kills the program if it still runs.
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Sends bytes as typed (text as UTF-8, keys as in `key`).
+  void Send(std::string_view bytes);
+  // Reads what the program wrote, waiting up to `wait` for the first byte; returns the count.
+  std::size_t Pump(Ms wait = Ms(0));
+
+  // Waits until `done` holds, reading the program's output meanwhile; on time-out the failure
+  // names `what` and shows the screen.
+  testing::AssertionResult WaitUntil(const std::function<bool()>& done, std::string_view what,
+                                     Ms timeout = Ms(5000));
+  // Waits until the screen shows `utf8` somewhere.
+  testing::AssertionResult WaitForText(std::string_view utf8, Ms timeout = Ms(5000));
+
+  // Resizes the window: the emulator, then the pseudo-terminal (the program gets SIGWINCH).
+  void Resize(int cols, int rows);
+  void Signal(int sig);
+  // Closes the terminal's side of the pseudo-terminal, as closing the window does.
+  void Hangup();
+
+  // Waits for the program to end (reading its output meanwhile); empty on time-out.
+  std::optional<ExitStatus> WaitExit(Ms timeout = Ms(5000));
+  bool running() const { return pid_ > 0 && !status_; }
+  pid_t pid() const { return pid_; }
+
+  // The pseudo-terminal's modes now, and as they were before the program started.
+  termios Modes() const;
+  const termios& InitialModes() const { return initial_modes_; }
+
+  // Bytes the program has written so far.
+  std::size_t BytesWritten() const { return bytes_written_; }
+  const EmulatedScreen& screen() const { return screen_; }
+  std::string Dump() const { return screen_.Dump(); }
+
+ private:
+  void Reap(int wait_flags);
+
+  EmulatedScreen screen_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the modes can still be read once the program has ended
+  pid_t pid_ = -1;
+  termios initial_modes_{};
+  std::optional<ExitStatus> status_;
+  std::size_t bytes_written_ = 0;
+};
+
+// Whether two sets of terminal modes are the same (flags and control characters).
+bool SameModes(const termios& a, const termios& b);
+// The flags of a set of modes, for a failure message.
+std::string DescribeModes(const termios& t);
+
+}  // namespace e2e
