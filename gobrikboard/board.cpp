@@ -1,0 +1,265 @@
+// The board's cells, the board file reader and the full redraw of the game screen.
+#include "board.h"
+
+#include <cstdlib>
+
+#include "titscr.h"
+
+namespace gobrik {
+
+using titscr::GotoXY;
+using titscr::TextColor;
+using titscr::Write;
+
+namespace {
+
+// The box codes drawn in green; the other box codes are plain white walls.
+bool GreenBox(unsigned char c) {
+  return c == 179 || c == 192 || c == 218 || c == 196;
+}
+
+// What the screen shows for a cell byte: the console acts on 7, 8, 10 and 13 instead of
+// showing them, so those (walls from a malformed file) show as a blank.
+char Glyph(unsigned char c) {
+  if (c == 7 || c == 8 || c == 10 || c == 13) return ' ';
+  return static_cast<char>(c);
+}
+
+// Reads the board file's bytes as the game's text file does: the data ends at the end of the
+// file or at a byte 26, and a lone LF counts as CR LF.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != 26; ++i) {
+      if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) data_.push_back('\r');
+      data_.push_back(bytes[i]);
+    }
+  }
+
+  // The next byte; 26 at the end.
+  unsigned char Byte() {
+    return pos_ < data_.size() ? static_cast<unsigned char>(data_[pos_++]) : 26;
+  }
+
+  // Skips the rest of the line, up to and including its CR and an LF right after it.
+  void SkipLine() {
+    while (pos_ < data_.size() && data_[pos_] != '\r') ++pos_;
+    if (pos_ < data_.size()) ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+  }
+
+  // Skips bytes up to 32 and reads the run of bytes above 32 as a signed 16-bit whole number;
+  // 0 at the end. False when the run is not such a number.
+  bool Int(int& n) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (pos_ < data_.size() && blank(data_[pos_])) ++pos_;
+    std::size_t end = pos_;
+    while (end < data_.size() && !blank(data_[end])) ++end;
+    std::string_view run(data_.data() + pos_, end - pos_);
+    pos_ = end;
+    if (run.empty()) {
+      n = 0;
+      return true;
+    }
+    bool neg = run[0] == '-';
+    if (run[0] == '-' || run[0] == '+') run.remove_prefix(1);
+    if (run.empty()) return false;
+    long v = 0;
+    for (char c : run) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+      if (v > 32768) return false;
+    }
+    if (neg) v = -v;
+    if (v < -32768 || v > 32767) return false;
+    n = static_cast<int>(v);
+    return true;
+  }
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+// Reads a whole file through the toolkit; false with the system's reason when it cannot.
+bool LoadFile(const std::string& path, std::string& bytes, std::string& why) {
+  titscr::TextFile f;
+  f.Assign(path);
+  if (!f.Reset()) {
+    why = f.Reason();
+    return false;
+  }
+  while (f.Ok() && !f.Eof()) bytes.push_back(static_cast<char>(f.ReadByte()));
+  const bool read = f.Ok();
+  why = f.Reason();
+  f.Close();
+  return read;
+}
+
+}  // namespace
+
+bool Passable(unsigned char c) {
+  return c == kFloor || c == kDot || c == kPellet || Pad(c);
+}
+
+bool Pad(unsigned char c) {
+  return c >= '1' && c <= '8';
+}
+
+int CellColor(unsigned char c) {
+  if (c == kBlock) return titscr::Cyan;
+  if (GreenBox(c)) return titscr::Green;
+  if (Pad(c)) return titscr::Brown;
+  if (c == kPellet) return titscr::Yellow + titscr::Blink;
+  return titscr::White;
+}
+
+bool OnBoard(int row, int col) {
+  return row >= 1 && row <= kRows && col >= 1 && col <= kCols;
+}
+
+unsigned char CellAt(const Board& b, int row, int col) {
+  return OnBoard(row, col) ? b[row][col] : 0;
+}
+
+int CountDots(const Board& b) {
+  int n = 0;
+  for (int row = 1; row <= kRows; ++row)
+    for (int col = 1; col <= kCols; ++col) n += b[row][col] == kDot;
+  return n;
+}
+
+BoardFile ParseBoard(std::string_view bytes) {
+  BoardFile b;
+  Reader in(bytes);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) b.brd[row][col] = in.Byte();
+    in.SkipLine();
+  }
+  auto pair = [&](int& y, int& x, const char* what) {
+    if (!b.error.empty()) return;
+    if (!in.Int(y) || !in.Int(x))
+      b.error = std::string("the ") + what + " is not two whole numbers";
+    in.SkipLine();
+  };
+  pair(b.sy, b.sx, "Gobrik start");
+  pair(b.fy, b.fx, "fruit position");
+  const char* ghost[kPlayers] = {"ghost 1 start", "ghost 2 start", "ghost 3 start",
+                                 "ghost 4 start"};
+  for (int i = 1; i <= kPlayers; ++i) pair(b.strt[i][1], b.strt[i][2], ghost[i - 1]);
+  return b;
+}
+
+std::vector<std::string> BoardPlaces() {
+  return {".", GOBRIK_DATA_DIR, GOBRIK_SOURCE_DATA_DIR};
+}
+
+std::string FindBoard(const std::vector<std::string>& places) {
+  std::string looked;
+  for (const std::string& dir : places) {
+    const std::string folder = titscr::FExpand(dir);
+    if (!looked.empty()) looked += ", ";
+    looked += folder;
+    const std::string path = titscr::FSearch(dir == "." ? "board.dat" : dir + "/board.dat");
+    if (path.empty()) continue;
+    titscr::TextFile f;
+    f.Assign(path);
+    if (f.Reset()) {
+      f.Close();
+      return titscr::FExpand(path);  // the messages name it in full
+    }
+    looked += " (" + f.Reason() + ")";
+  }
+  titscr::Halt(1, "gobrikboard: no readable board.dat; looked in " + looked);
+}
+
+void ReadBoard(State& g) {
+  if (g.bfn.empty()) g.bfn = FindBoard(BoardPlaces());
+  std::string bytes, why;
+  if (!LoadFile(g.bfn, bytes, why))
+    titscr::Halt(1, "gobrikboard: cannot read " + g.bfn + ": " + why);
+  BoardFile b = ParseBoard(bytes);
+  if (!b.error.empty()) titscr::Halt(1, "gobrikboard: " + g.bfn + ": " + b.error);
+  g.brd = b.brd;
+  g.sy = b.sy;
+  g.sx = b.sx;
+  g.fy = b.fy;
+  g.fx = b.fx;
+  g.strt = b.strt;
+}
+
+void DrawCell(const State& g, int row, int col, int color) {
+  if (!OnBoard(row, col)) return;
+  GotoXY(col, row);
+  TextColor(color);
+  Write(Glyph(g.brd[row][col]));
+}
+
+void DrawPiece(const State& g, int i) {
+  if (i == g.gbrk)
+    TextColor(titscr::Yellow);
+  else
+    TextColor(Edible(g, i) ? titscr::LightBlue : titscr::LightRed);
+  const Spot& at = g.gh[i];
+  if (!OnBoard(at[1], at[2])) return;
+  GotoXY(at[2], at[1]);
+  Write(static_cast<char>('0' + i));
+}
+
+void PrintBoard(const State& g) {
+  GotoXY(1, 1);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const unsigned char c = g.brd[row][col];
+      TextColor(CellColor(c));
+      Write(Glyph(c));
+    }
+    if (row < kRows) titscr::WriteLn();
+  }
+
+  TextColor(titscr::White);
+  for (int i = 1; i <= g.np; ++i) {
+    const int top = 3 * i - 2;
+    GotoXY(55, top);
+    Write(g.p[i]);
+    GotoXY(70, top);
+    Write(static_cast<long long>(g.sco[i]), 8);
+    // The lives and the reversal counter are written as they are; the blanks after them wipe
+    // a digit left over from a longer earlier value.
+    GotoXY(55, top + 1);
+    Write("L ");
+    Write(static_cast<long long>(g.nl[i]));
+    while (titscr::WhereX() < 60) Write(' ');
+    GotoXY(60, top + 1);
+    Write("ND ");
+    Write(static_cast<long long>(g.nde[i]), 3);
+    GotoXY(75, top + 1);
+    if (g.mvs[i] > 0) {
+      Write(static_cast<long long>(g.mvs[i]));
+      while (titscr::WhereX() < 78) Write(' ');
+    } else {
+      Write("   ");
+    }
+  }
+
+  GotoXY(55, 24);
+  Write("Screen:  ");
+  Write(g.srn);
+  GotoXY(55, 25);
+  Write("NDL ");
+  Write(g.ndl, 3);
+  GotoXY(65, 25);
+  Write("FM ");
+  Write(g.nf, 2);
+  GotoXY(73, 25);
+  Write("PPM ");
+  Write(g.npp, 2);
+
+  for (int i = 1; i <= g.np; ++i) DrawPiece(g, i);
+  if (g.nf > 0 && OnBoard(g.fy, g.fx)) {
+    GotoXY(g.fx, g.fy);
+    Write('F');
+  }
+}
+
+}  // namespace gobrik

@@ -1,0 +1,73 @@
+// Rolling the dice and the roll-off for the Gobrik.
+#include "dice.h"
+
+#include "scoring.h"
+#include "titscr.h"
+
+namespace gobrik {
+
+using titscr::GotoXY;
+using titscr::Write;
+using titscr::WriteLn;
+
+namespace {
+
+// The bonus for a double of each face.
+int Bonus(int face) {
+  static constexpr int kBonus[] = {10, 2, 3, 4, 5, 20};
+  return kBonus[face - 1];
+}
+
+}  // namespace
+
+void DiceRoll(State& g, bool db) {
+  Write("Press key to stop dice");
+  if (!db) WriteLn();
+  do {
+    g.r = titscr::Random(6) + 1;
+    g.r2 = titscr::Random(6) + 1;
+  } while (!titscr::KeyPressed());
+  g.ch = titscr::ReadKey();
+  if (g.r == g.r2 && db) {
+    const int b = Bonus(g.r);
+    GotoXY(55, 17);
+    Write("Bonus ");
+    Write(b);
+    Write(" pts. for double ");
+    Write(g.r);
+    ExtraGuy(g, b, g.pr);
+  }
+  if (db) GotoXY(55, 18);
+  Write("You rolled a ");
+  Write(g.r);
+  Write(' ');
+  Write(g.r2);
+}
+
+void DetGobrik(State& g, Out a) {
+  Table<int, kPlayers> dr{};
+  for (int i = 1; i <= g.np; ++i) {
+    if (a[i]) continue;
+    WriteLn(g.p[i]);
+    DiceRoll(g, false);
+    WriteLn();
+    dr[i] = g.r + g.r2;
+  }
+  // The first player whose total beats every later one; the last player when reached.
+  int winner = g.np;
+  for (int j = 1; j < g.np; ++j) {
+    bool beats_all = true;
+    for (int i = j + 1; i <= g.np; ++i) beats_all = beats_all && dr[j] > dr[i];
+    if (beats_all) {
+      winner = j;
+      break;
+    }
+  }
+  Write("Gobrik is ");
+  WriteLn(g.p[winner]);
+  g.gbrk = winner;
+  g.pr = g.gbrk;
+  for (int i = 1; i <= kPlayers; ++i) g.gh[i] = i == g.gbrk ? At(g.sy, g.sx) : g.strt[i];
+}
+
+}  // namespace gobrik

@@ -1,0 +1,15 @@
+// The two dice that a key stops, and the roll-off that chooses the Gobrik.
+#pragma once
+
+#include "state.h"
+
+namespace gobrik {
+
+// Spins the dice until a key is pressed. In play (db true) a double pays its bonus to the player
+// whose turn it is and the lines go to the message area; in the roll-off they are plain lines.
+void DiceRoll(State& g, bool db);
+// Everybody not out in `a` rolls; the highest total (the later player on a tie) becomes the
+// Gobrik and has the next turn, and every piece goes to its start.
+void DetGobrik(State& g, Out a);
+
+}  // namespace gobrik

@@ -1,0 +1,172 @@
+// The main routine of the game: title, setup, the turns until nobody has a life or everyone
+// agrees to quit, and the final scores.
+#include "game.h"
+
+#include <string>
+
+#include "board.h"
+#include "dice.h"
+#include "move.h"
+#include "scoring.h"
+#include "titscr.h"
+
+namespace gobrik {
+
+using titscr::ClrScr;
+using titscr::GotoXY;
+using titscr::Write;
+using titscr::WriteLn;
+
+namespace {
+
+constexpr const char* kTitle = "Gobrik:  the Computerized Board Game";
+constexpr double kVersion = 1.1;
+// A ghost that rolls 7 stands still this long; each dot paid at a board clear takes this long.
+constexpr int kSevenMs = 1500;
+constexpr int kDotPayMs = 100;
+
+bool AnyLives(const State& g) {
+  for (int i = 1; i <= kPlayers; ++i)
+    if (g.nl[i] != 0) return true;
+  return false;
+}
+
+// Asks whether everyone wants to quit; true on Y.
+bool AgreeToQuit(State& g) {
+  ClrScr();
+  WriteLn("It appears that someone wants to quit!");
+  titscr::AnsQues("Does everyone want to quit?  ", "Answer a Y or N please!", titscr::Chars("NY"),
+                  g.ch);
+  return g.ch == 'Y';
+}
+
+}  // namespace
+
+void Setup(State& g) {
+  ClrScr();
+  int16_t n = 0;
+  titscr::NumQues("How many players?  ", "Try 2 to 4 please!", titscr::Nums(2, 4), n);
+  g.np = n;
+  for (int i = 1; i <= kPlayers; ++i) g.s[i] = i > g.np;
+  WriteLn("Please enter your names:");
+  WriteLn();
+  for (int i = 1; i <= kPlayers; ++i) {
+    if (g.s[i]) continue;
+    const std::string who = "Player " + std::to_string(i);
+    Write(who + "?  (10 Characters) ");
+    const std::string name = titscr::ReadLnString(10);
+    g.p[i] = name.empty() ? who : name;
+  }
+  g.brd = Board{};
+  for (int i = 1; i <= g.np; ++i) g.nl[i] = 5;
+  g.srn = 1;
+  ReadBoard(g);
+  WriteLn("We must now determine who's going to be the starting Gobrik");
+  WriteLn("Everybody rolls the dice, and the highest number is Gobrik");
+  DetGobrik(g, g.s);
+  WriteLn("Press any key");
+  g.ch = titscr::ReadKey();
+  g.ndl = CountDots(g.brd);
+  ClrScr();
+}
+
+TurnEnd Turn(State& g) {
+  PrintBoard(g);
+  titscr::TextColor(titscr::White);
+  GotoXY(55, 15);
+  Write(g.p[g.pr]);
+  GotoXY(55, 16);
+  DiceRoll(g, true);
+  const int t = g.r + g.r2;
+  const bool gobrik = g.pr == g.gbrk;
+  if ((t == 2 || t == 12) && gobrik) g.nf += 11;
+  if (t == 7 && !gobrik) g.mvs[g.pr] += g.npp > 0 ? 2 : 4;
+  if (t != 7 || gobrik) {
+    MoveGuy(g);
+  } else {
+    titscr::Delay(kSevenMs);
+    Spot& at = g.gh[g.pr];
+    if (InPen(at[1], at[2])) at[2] = kPenExit;
+  }
+
+  if (g.yeast) {
+    if (AgreeToQuit(g)) return TurnEnd::Quit;
+    g.yeast = false;
+  }
+  g.ndl = CountDots(g.brd);
+  // After the Gobrik was eaten pr may be 0, which names nobody.
+  if (g.pr >= 1 && g.mvs[g.pr] > 0) --g.mvs[g.pr];
+  if (g.pr == g.gbrk) {
+    if (g.npp > 0) --g.npp;
+    if (g.nf > 0) --g.nf;
+    if (g.npp == 0) g.ng = 0;
+  }
+  g.pr = g.pr == g.np ? 1 : g.pr + 1;
+  if (g.ndl == 0) BoardClear(g);
+
+  for (int y = 15; y <= 23; ++y) {
+    GotoXY(55, y);
+    Write(std::string(26, ' '));
+  }
+  while (titscr::KeyPressed()) titscr::ReadKey();
+  if (AnyLives(g)) return TurnEnd::Next;
+  ClrScr();
+  WriteLn("Everyone's run out of lives!");
+  return TurnEnd::NoLives;
+}
+
+void BoardClear(State& g) {
+  g.pr = g.gbrk;
+  ClrScr();
+  PrintBoard(g);
+  ReadBoard(g);
+  ++g.srn;
+  GotoXY(55, 21);
+  Write("Board Cleared");
+  GotoXY(55, 22);
+  Write("Bonus Points");
+  ExtraGuy(g, 10000, g.gbrk);
+  for (int i = 1; i <= g.np; ++i) {
+    g.mvs[i] = 0;
+    while (g.nde[i] > 0) {
+      --g.nde[i];
+      ExtraGuy(g, i == g.gbrk ? 20 : 10, i);
+      GotoXY(60, 3 * i - 1);
+      Write("ND ");
+      Write(static_cast<long long>(g.nde[i]), 3);
+      titscr::Delay(kDotPayMs);
+    }
+  }
+  ClrScr();
+  g.nf = 0;
+}
+
+void FinalScreen(const State& g) {
+  WriteLn("GAME OVER");
+  WriteLn();
+  WriteLn("Here's the scores:");
+  WriteLn();
+  for (int i = 1; i <= g.np; ++i) {
+    Write(g.p[i], 15);
+    Write(static_cast<long long>(g.sco[i]), 15);
+    WriteLn();
+  }
+  WriteLn();
+  WriteLn("I hope you enjoyed the game, play again!");
+  WriteLn();
+  WriteLn("Press any key");
+  titscr::ReadKey();
+}
+
+void Game() {
+  State g;
+  ClrScr();
+  titscr::PrintScreen(kTitle, kCredit, kVersion, false, g.yeast);
+  g.yeast = false;
+  Setup(g);
+  while (Turn(g) == TurnEnd::Next) {
+  }
+  FinalScreen(g);
+}
+
+}  // namespace gobrik

@@ -1,0 +1,28 @@
+// The game from the title screen to the final scores: setup, the turn loop, the board clear.
+#pragma once
+
+#include "state.h"
+
+namespace gobrik {
+
+// The game's credit line on the title screen.
+inline constexpr const char* kCredit = "the Gobrik board game crew";
+
+// Asks for the players and their names, reads the board and rolls for the first Gobrik.
+void Setup(State& g);
+
+enum class TurnEnd { Next, Quit, NoLives };
+// Plays the turn of player pr, from the redraw to the emptied message area; says whether the
+// game goes on, the players agreed to quit, or nobody has a life left.
+TurnEnd Turn(State& g);
+
+// Pays out a cleared board and brings its dots and pellets back; the Gobrik has the next turn.
+void BoardClear(State& g);
+
+// Lists the names and scores below what is on the screen and waits for a key.
+void FinalScreen(const State& g);
+
+// The whole program.
+void Game();
+
+}  // namespace gobrik

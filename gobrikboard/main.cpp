@@ -1,0 +1,7 @@
+// Starts the board game on the terminal.
+#include "game.h"
+#include "titscr.h"
+
+int main() {
+  return titscr::Run(gobrik::Game);
+}
