@@ -32,6 +32,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "keydecode.h"
+#include "render.h"
 #include "screen.h"
 
 #define NCURSES_NOMACROS
@@ -162,7 +163,6 @@ class Terminal final : public Backend {
   uint64_t ClockSeed() override;
 
  private:
-  enum class Palette { Sixteen, EightAndBold, None };
   struct Style {
     attr_t attrs;
     short pair;
@@ -179,9 +179,10 @@ class Terminal final : public Backend {
   void PrepareResetBytes();
   // The curses attributes and pair of a cell's PC colour.
   Style StyleOf(uint8_t attr) const;
-  // Shows the changed rows of the model (all of them after a resize), then the cursor.
+  // Shows what changed in the model (all of it after a resize), then the cursor.
   void Paint(Screen& s);
-  void PaintRow(const Screen& s, int y);
+  // Writes bytes to the terminal, all of them.
+  void Emit(const std::string& bytes);
   // Asks for a larger window in place of the screen.
   void ShowNotice(int rows);
   // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints.
@@ -203,8 +204,8 @@ class Terminal final : public Backend {
   SCREEN* scr_ = nullptr;
   bool open_ = false;
   Palette palette_ = Palette::None;
-  bool whole_ = true;       // the next present paints every row
-  bool clear_ = true;       // and clears the terminal first: its contents are unknown
+  bool whole_ = true;  // the next present clears the terminal and paints every row
+  Renderer renderer_;
   int painted_rows_ = 0;    // rows of the model as last painted
   bool too_small_ = false;  // the notice stands instead of the screen
   int notice_rows_ = 0;     // the rows the notice asked for
@@ -252,6 +253,7 @@ std::string Terminal::Open() {
   InstallHandlers();  // again: curses may have put its own in place
   SetModes();
   SetUpColours();
+  renderer_ = Renderer(TermCaps::Load(palette_));
   return {};
 }
 
@@ -261,7 +263,6 @@ void Terminal::SetModes() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
-  idlok(stdscr, TRUE);  // lets a scroll of the model scroll the terminal
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   curs_set(1);
@@ -353,6 +354,10 @@ void Terminal::RestoreHandlers() {
 
 void Terminal::Close() {
   if (open_) {
+    // Curses does not know the pen the renderer left, so it is reset here.
+    std::string plain;
+    renderer_.PlainPen(plain);
+    Emit(plain);
     endwin();  // attributes off, cursor normal, alternate screen left, modes of the shell
     delscreen(scr_);
     scr_ = nullptr;
@@ -391,35 +396,31 @@ Terminal::Style Terminal::StyleOf(uint8_t attr) const {
   return st;
 }
 
-void Terminal::PaintRow(const Screen& s, int y) {
-  cchar_t row[Screen::kCols];
-  for (int x = 1; x <= Screen::kCols; ++x) {
-    const Cell& c = s.at(x, y);
-    const Style st = StyleOf(c.attr);
-    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(c.ch)), L'\0'};
-    setcchar(&row[x - 1], glyph, st.attrs, st.pair, nullptr);
+void Terminal::Emit(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 1000);
+    } else {
+      return;  // the terminal has gone; the next read of input ends the program
+    }
   }
-  mvwadd_wchnstr(stdscr, y - 1, 0, row, Screen::kCols);
 }
 
 void Terminal::Paint(Screen& s) {
   const bool whole = whole_ || s.rows() != painted_rows_;
-  if (whole) {
-    werase(stdscr);
-    if (clear_) clearok(curscr, TRUE);
-  } else if (s.scrolled() > 0) {
-    // Scroll the shown rows as the model did, so the terminal scrolls instead of repainting.
-    wsetscrreg(stdscr, 0, s.rows() - 1);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, s.scrolled());
-    scrollok(stdscr, FALSE);
-  }
-  for (int y = 1; y <= s.rows(); ++y) {
-    if (whole || s.row_dirty(y)) PaintRow(s, y);
-  }
-  wmove(stdscr, s.y() - 1, s.x() - 1);
-  wrefresh(stdscr);
-  whole_ = clear_ = false;
+  renderer_.SetSize(COLS, LINES);
+  std::string out;
+  renderer_.Frame(s, whole, out);
+  for (int i = 0; i < s.bells(); ++i) renderer_.Bell(out);
+  Emit(out);
+  whole_ = false;
   painted_rows_ = s.rows();
 }
 
@@ -430,6 +431,7 @@ void Terminal::ShowNotice(int rows) {
   clearok(curscr, TRUE);
   mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
   wrefresh(stdscr);
+  renderer_.Forget();  // curses wrote behind the renderer's back
   notice_rows_ = rows;
 }
 
@@ -437,17 +439,17 @@ void Terminal::Present(Screen& s) {
   if (LINES < s.rows() || COLS < Screen::kCols) {
     if (!too_small_ || notice_rows_ != s.rows()) ShowNotice(s.rows());
     too_small_ = true;
-    whole_ = clear_ = true;
+    whole_ = true;
+    for (int i = 0; i < s.bells(); ++i) beep();
   } else {
     too_small_ = false;
     Paint(s);
   }
-  for (int i = 0; i < s.bells(); ++i) beep();
   s.MarkShown();
 }
 
 void Terminal::RepaintWhole() {
-  whole_ = clear_ = true;
+  whole_ = true;
   notice_rows_ = 0;
   Screen& s = TheConsole().screen;
   s.MarkAllDirty();
@@ -462,6 +464,9 @@ void Terminal::Resize() {
 }
 
 void Terminal::Suspend() {
+  std::string plain;
+  renderer_.PlainPen(plain);
+  Emit(plain);
   endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &original_termios);
   struct sigaction ours {};
@@ -482,6 +487,11 @@ void Terminal::Suspend() {
 void Terminal::Resume() {
   // The shell may have changed the modes while we were stopped, and the size may differ.
   reset_prog_mode();
+  // A refresh through curses takes the terminal again (the alternate screen and the rest).
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  wrefresh(stdscr);
+  renderer_.Forget();
   Resize();
 }
 

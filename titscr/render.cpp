@@ -1,0 +1,335 @@
+// The renderer: diffs the screen model against the cells it last put on the terminal and writes
+// the difference with the terminal's own control strings.
+#include "render.h"
+
+#include <algorithm>
+
+#include "console.h"
+#include "cp437.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
+namespace titscr {
+namespace {
+
+// ANSI colour numbers of the PC colours 0-7: the PC order swaps blue with red and cyan with brown.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A string capability of the current terminal, or empty when it has none.
+std::string Str(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+bool Flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+// Drops the "$<...>" padding, which only tputs understands; nothing here needs the delay.
+std::string WithoutPadding(const char* s) {
+  std::string out;
+  for (; s && *s; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      const char* close = s;
+      while (*close && *close != '>') ++close;
+      if (*close) {
+        s = close;
+        continue;
+      }
+    }
+    out.push_back(*s);
+  }
+  return out;
+}
+
+// A capability with its parameters filled in; empty when the terminal lacks it.
+std::string Param(const std::string& cap, int a) {
+  if (cap.empty()) return {};
+  return WithoutPadding(tiparm(cap.c_str(), a));
+}
+std::string Param(const std::string& cap, int a, int b) {
+  if (cap.empty()) return {};
+  return WithoutPadding(tiparm(cap.c_str(), a, b));
+}
+
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The UTF-8 bytes of each cell byte's glyph.
+const std::array<std::string, 256>& Glyphs() {
+  static const auto table = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) AppendUtf8(t[b], Cp437ToUnicode(static_cast<uint8_t>(b)));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+TermCaps TermCaps::Load(Palette palette) {
+  TermCaps c;
+  c.palette = palette;
+  c.bce = Flag("bce");
+  c.am = Flag("am");
+  c.xenl = Flag("xenl");
+  auto plain = [](const char* name) { return WithoutPadding(Str(name).c_str()); };
+  c.cup = Str("cup");
+  c.clear = plain("clear");
+  c.el = plain("el");
+  c.sgr0 = plain("sgr0");
+  c.bold = plain("bold");
+  c.blink = plain("blink");
+  c.setaf = Str("setaf");
+  c.setab = Str("setab");
+  c.csr = Str("csr");
+  c.indn = Str("indn");
+  c.ind = plain("ind");
+  c.cr = plain("cr");
+  c.cub1 = plain("cub1");
+  c.cuu1 = plain("cuu1");
+  c.cuf = Str("cuf");
+  c.cub = Str("cub");
+  c.cuu = Str("cuu");
+  c.cud = Str("cud");
+  c.hpa = Str("hpa");
+  c.vpa = Str("vpa");
+  c.rmam = plain("rmam");
+  c.smam = plain("smam");
+  c.bel = plain("bel");
+  if (c.bel.empty()) c.bel = "\a";
+  return c;
+}
+
+void Renderer::Forget() {
+  for (auto& row : shown_) row.fill(Cell{' ', kUnknown});
+  pen_known_ = false;
+  cursor_known_ = false;
+  pending_wrap_ = false;
+}
+
+uint8_t Renderer::Look(uint8_t attr) const {
+  // Without colours only brightness (bold) and blink show.
+  return caps_.palette == Palette::None ? attr & 0x88 : attr & 0x8F;
+}
+
+bool Renderer::Blank(const Cell& c) const {
+  return Cp437ToUnicode(c.ch) == U' ';
+}
+
+bool Renderer::Same(const Cell& model, const Cell& shown) const {
+  if (shown.attr == kUnknown) return false;
+  // A blank looks the same in every colour: the background is always black.
+  if (Blank(model)) return Blank(shown);
+  return model.ch == shown.ch && Look(model.attr) == Look(shown.attr);
+}
+
+void Renderer::PlainPen(std::string& out) {
+  out += caps_.sgr0;
+  pen_known_ = false;
+}
+
+void Renderer::Bell(std::string& out) {
+  out += caps_.bel;
+}
+
+void Renderer::SetPen(uint8_t attr, std::string& out) {
+  const uint8_t want = Look(attr);
+  if (pen_known_ && pen_ == want) return;
+  const bool colours = caps_.palette != Palette::None;
+  const bool want_bold = caps_.palette != Palette::Sixteen && (want & 8);
+  const bool want_blink = want & 128;
+  const bool had_bold = pen_known_ && caps_.palette != Palette::Sixteen && (pen_ & 8);
+  const bool had_blink = pen_known_ && (pen_ & 128);
+  // Bold and blink can only be turned off by resetting the whole pen.
+  const bool reset = !pen_known_ || (had_bold && !want_bold) || (had_blink && !want_blink);
+  if (reset) {
+    out += caps_.sgr0;
+    if (colours) out += Param(caps_.setab, 0);
+  }
+  if (want_bold && (reset || !had_bold)) out += caps_.bold;
+  if (want_blink && (reset || !had_blink)) out += caps_.blink;
+  // The colour number the terminal gets for a look.
+  auto ansi = [&](uint8_t look) {
+    return kAnsiOfPc[look & 7] + (caps_.palette == Palette::Sixteen ? look & 8 : 0);
+  };
+  if (colours && (reset || ansi(pen_) != ansi(want))) out += Param(caps_.setaf, ansi(want));
+  pen_ = want;
+  pen_known_ = true;
+}
+
+std::string Renderer::Motion(int x, int y) const {
+  if (cursor_known_ && !pending_wrap_ && cx_ == x && cy_ == y) return {};
+  std::string best = Param(caps_.cup, y - 1, x - 1);
+  auto consider = [&](std::string m) {
+    if (!m.empty() && m.size() < best.size()) best = std::move(m);
+  };
+  // Moves up or down within a column; never a line feed, which may scroll or turn into CR LF.
+  auto vertical = [&](int from, int to, bool& ok) -> std::string {
+    ok = true;
+    if (from == to) return {};
+    if (to == from - 1 && !caps_.cuu1.empty()) return caps_.cuu1;
+    std::string m = to < from ? Param(caps_.cuu, from - to) : Param(caps_.cud, to - from);
+    const std::string v = Param(caps_.vpa, to - 1);
+    if (m.empty() || (!v.empty() && v.size() < m.size())) m = v;
+    ok = !m.empty();
+    return m;
+  };
+  if (!cursor_known_) return best;
+  bool ok = false;
+  if (x == 1 && !caps_.cr.empty()) {
+    std::string m = caps_.cr + vertical(cy_, y, ok);
+    if (ok) consider(m);
+  }
+  if (!pending_wrap_ && y == cy_) {
+    if (x == cx_ - 1) consider(caps_.cub1);
+    consider(x > cx_ ? Param(caps_.cuf, x - cx_) : Param(caps_.cub, cx_ - x));
+    consider(Param(caps_.hpa, x - 1));
+  }
+  if (!pending_wrap_ && x == cx_) {
+    std::string m = vertical(cy_, y, ok);
+    if (ok) consider(m);
+  }
+  return best;
+}
+
+void Renderer::MoveTo(int x, int y, std::string& out) {
+  out += Motion(x, y);
+  cx_ = x;
+  cy_ = y;
+  cursor_known_ = true;
+  pending_wrap_ = false;
+}
+
+void Renderer::Put(const Cell& c, int x, int y, std::string& out) {
+  const bool last_cell = x == cols_ && y == lines_;
+  // Where writing the terminal's last cell would scroll it, auto-margins go off for that cell.
+  const bool guard = last_cell && caps_.am && !caps_.xenl;
+  if (guard && (caps_.rmam.empty() || caps_.smam.empty())) {
+    shown_[y - 1][x - 1] = c;  // cannot be written without scrolling; left as it is
+    return;
+  }
+  if (guard) out += caps_.rmam;
+  out += Glyphs()[c.ch];
+  if (guard) out += caps_.smam;
+  shown_[y - 1][x - 1] = Cell{c.ch, pen_known_ ? pen_ : Look(c.attr)};
+  if (x < cols_) {
+    cx_ = x + 1;
+  } else if (guard) {
+    cursor_known_ = false;
+  } else if (caps_.am && caps_.xenl) {
+    pending_wrap_ = true;  // the cursor stays in the last column until the next character
+  } else if (caps_.am) {
+    cx_ = 1;
+    ++cy_;
+  }
+}
+
+bool Renderer::Overwrite(const Screen& s, int x, int y, std::size_t budget, std::string& out) {
+  if (!cursor_known_ || pending_wrap_ || cy_ != y || cx_ >= x || !pen_known_) return false;
+  std::size_t cost = 0;
+  for (int k = cx_; k < x; ++k) {
+    const Cell& c = s.at(k, y);
+    if (!Blank(c) && Look(c.attr) != pen_) return false;
+    cost += Glyphs()[c.ch].size();
+    if (cost >= budget) return false;
+  }
+  for (int k = cx_; k < x; ++k) Put(s.at(k, y), k, y, out);
+  return true;
+}
+
+void Renderer::Clear(std::string& out) {
+  SetPen(LightGray, out);
+  out += caps_.clear;
+  cursor_known_ = !caps_.clear.empty();
+  cx_ = cy_ = 1;
+  pending_wrap_ = false;
+  // A clear fills with the pen's black background only where the terminal erases that way;
+  // elsewhere every cell is written, blanks included.
+  const bool black = caps_.bce || caps_.palette == Palette::None;
+  const Cell cleared =
+      black && !caps_.clear.empty() ? Cell{' ', Look(LightGray)} : Cell{' ', kUnknown};
+  for (auto& row : shown_) row.fill(cleared);
+}
+
+void Renderer::Scroll(int rows, int by, std::string& out) {
+  if (by <= 0 || by >= rows) return;  // nothing to keep: the rows are written anew
+  const bool whole_terminal = rows == lines_;
+  if ((!whole_terminal && caps_.csr.empty()) || (caps_.indn.empty() && caps_.ind.empty())) return;
+  if (!pen_known_) SetPen(LightGray, out);  // the rows scrolled in take the pen's background
+  if (!whole_terminal) {
+    out += Param(caps_.csr, 0, rows - 1);
+    cursor_known_ = false;  // setting the region may home the cursor
+  }
+  MoveTo(1, rows, out);
+  if (!caps_.indn.empty()) {
+    out += Param(caps_.indn, by);
+  } else {
+    for (int k = 0; k < by; ++k) out += caps_.ind;
+  }
+  if (!whole_terminal) {
+    out += Param(caps_.csr, 0, lines_ - 1);
+    cursor_known_ = false;
+  }
+  std::move(shown_.begin() + by, shown_.begin() + rows, shown_.begin());
+  const bool black = caps_.bce || caps_.palette == Palette::None;
+  for (int y = rows - by; y < rows; ++y)
+    shown_[y].fill(black ? Cell{' ', pen_} : Cell{' ', kUnknown});
+}
+
+void Renderer::PaintRow(const Screen& s, int y, std::string& out) {
+  const auto& shown = shown_[y - 1];
+  const bool can_erase = caps_.bce && caps_.palette != Palette::None && !caps_.el.empty();
+  for (int x = 1; x <= Screen::kCols; ++x) {
+    const Cell& c = s.at(x, y);
+    if (Same(c, shown[x - 1])) continue;
+    if (can_erase) {
+      // The rest of the row blank: one erase instead of the blanks, when that is shorter.
+      int last = x;
+      bool rest_blank = true;
+      for (int k = x; k <= Screen::kCols && rest_blank; ++k) {
+        rest_blank = Blank(s.at(k, y));
+        if (rest_blank && !Same(s.at(k, y), shown[k - 1])) last = k;
+      }
+      // Erasing past column 80 of a wider terminal clears cells nobody else draws on.
+      if (rest_blank && caps_.el.size() < static_cast<std::size_t>(last - x + 1)) {
+        MoveTo(x, y, out);
+        if (!pen_known_) SetPen(c.attr, out);
+        out += caps_.el;
+        for (int k = x; k <= Screen::kCols; ++k) shown_[y - 1][k - 1] = Cell{' ', pen_};
+        return;
+      }
+    }
+    // Writing the unchanged cells between again may be cheaper than moving over them.
+    const std::size_t move = Motion(x, y).size();
+    if (move == 0 || !Overwrite(s, x, y, move, out)) MoveTo(x, y, out);
+    if (!Blank(c) || !pen_known_) SetPen(c.attr, out);
+    Put(c, x, y, out);
+  }
+}
+
+void Renderer::Frame(const Screen& s, bool whole, std::string& out) {
+  if (whole) {
+    Clear(out);
+  } else {
+    Scroll(s.rows(), s.scrolled(), out);
+  }
+  for (int y = 1; y <= s.rows(); ++y) PaintRow(s, y, out);
+  MoveTo(s.x(), s.y(), out);
+}
+
+}  // namespace titscr

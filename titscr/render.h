@@ -1,0 +1,81 @@
+// How the screen model reaches a terminal: the bytes that turn what the terminal shows into what
+// the model holds. The renderer remembers every cell it has put on the terminal, its pen (colour,
+// bold, blink) and its cursor, so that an update sends only the cells that differ, changes the
+// pen only where it must, lets the terminal scroll when the model scrolled, and moves the cursor
+// the cheapest way the terminal offers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "screen.h"
+
+namespace titscr {
+
+// How a terminal shows the PC colours: sixteen colours, eight with bold for the bright ones, or
+// no colours (bold for the bright ones).
+enum class Palette { Sixteen, EightAndBold, None };
+
+// The terminal's own control strings and traits, from its terminfo entry.
+struct TermCaps {
+  Palette palette = Palette::None;
+  bool bce = false;   // erasing fills with the pen's background
+  bool am = false;    // writing the last column moves to the next row
+  bool xenl = false;  // ...only when the next character comes
+  std::string cup, clear, el, sgr0, bold, blink, setaf, setab, csr, indn, ind, cr, cub1, cuu1, cuf,
+      cub, cuu, cud, hpa, vpa, rmam, smam, bel;
+
+  // The strings of the terminal curses has set up (the current terminfo entry).
+  static TermCaps Load(Palette palette);
+};
+
+class Renderer {
+ public:
+  explicit Renderer(TermCaps caps = {}) : caps_(std::move(caps)) { Forget(); }
+
+  // The terminal's size in cells.
+  void SetSize(int cols, int lines) {
+    cols_ = cols;
+    lines_ = lines;
+  }
+  // Something else wrote to the terminal: its cells, pen and cursor are unknown.
+  void Forget();
+  // Appends the bytes that make the terminal show `s`: with `whole`, from a cleared terminal;
+  // else only what differs from what it shows now, scrolling it first as the model scrolled.
+  void Frame(const Screen& s, bool whole, std::string& out);
+  // Appends the bytes that put the terminal's pen back to its plain state.
+  void PlainPen(std::string& out);
+  // Appends the bytes that ring the terminal's bell.
+  void Bell(std::string& out);
+
+ private:
+  static constexpr uint8_t kUnknown = 0xFF;  // no model colour has bits 4-6 set
+
+  uint8_t Look(uint8_t attr) const;
+  bool Blank(const Cell& c) const;
+  bool Same(const Cell& model, const Cell& shown) const;
+  void Clear(std::string& out);
+  void Scroll(int rows, int by, std::string& out);
+  void PaintRow(const Screen& s, int y, std::string& out);
+  void SetPen(uint8_t attr, std::string& out);
+  // The cheapest bytes that take the cursor to (x, y).
+  std::string Motion(int x, int y) const;
+  void MoveTo(int x, int y, std::string& out);
+  // Moves along row y from the cursor to column x by writing the cells between again, when
+  // they are shown already in the pen's colour and that is cheaper than `budget` bytes.
+  bool Overwrite(const Screen& s, int x, int y, std::size_t budget, std::string& out);
+  void Put(const Cell& c, int x, int y, std::string& out);
+
+  TermCaps caps_;
+  int cols_ = Screen::kCols, lines_ = 25;
+  std::array<std::array<Cell, Screen::kCols>, Screen::kMaxRows> shown_{};
+  bool pen_known_ = false;
+  uint8_t pen_ = 0;  // the pen's look, when known
+  bool cursor_known_ = false;
+  bool pending_wrap_ = false;  // the cursor waits in the last column for the next character
+  int cx_ = 1, cy_ = 1;
+};
+
+}  // namespace titscr
