@@ -2,6 +2,8 @@
 // the difference with the terminal's own control strings.
 #include "render.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "console.h"
@@ -113,6 +115,15 @@ TermCaps TermCaps::Load(Palette palette) {
   c.bel = plain("bel");
   if (c.bel.empty()) c.bel = "\a";
   return c;
+}
+
+TermCaps TermCaps::Of(const char* term) {
+  int err = 0;
+  if (setupterm(term, STDOUT_FILENO, &err) != OK) return {};
+  const int colours = tigetnum("colors");
+  return Load(colours >= 16  ? Palette::Sixteen
+              : colours >= 8 ? Palette::EightAndBold
+                             : Palette::None);
 }
 
 void Renderer::Forget() {

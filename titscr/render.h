@@ -29,6 +29,9 @@ struct TermCaps {
 
   // The strings of the terminal curses has set up (the current terminfo entry).
   static TermCaps Load(Palette palette);
+  // The strings of the terminal type `term` from the terminfo database, its palette from its
+  // number of colours; empty strings when the type is unknown.
+  static TermCaps Of(const char* term);
 };
 
 class Renderer {

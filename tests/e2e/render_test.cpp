@@ -1,0 +1,182 @@
+// The renderer's bytes replayed through the terminal emulator: after every update the emulated
+// terminal shows the screen model cell for cell, on terminals with different traits; and the
+// common updates cost only the cells that changed.
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "console.h"
+#include "screen.h"
+#include "screen_vs_model.h"
+
+namespace e2e {
+namespace {
+
+ModelDump DumpOf(const titscr::Screen& s) {
+  ModelDump d;
+  d.cursor_x = s.x();
+  d.cursor_y = s.y();
+  d.rows = s.rows();
+  for (int y = 1; y <= d.rows; ++y)
+    for (int x = 1; x <= d.cols; ++x) d.cells.push_back({s.at(x, y).ch, s.at(x, y).attr});
+  return d;
+}
+
+// What the renderer sends for the model's changes, fed to the emulator as well.
+std::string Show(titscr::Renderer& r, titscr::Screen& s, EmulatedScreen& e, bool whole = false) {
+  std::string out;
+  r.Frame(s, whole, out);
+  s.MarkShown();
+  e.Feed(out);
+  return out;
+}
+
+testing::AssertionResult ShowsModel(const EmulatedScreen& e, const titscr::Screen& s,
+                                    bool bold_is_bright) {
+  const auto d = Differences(e, DumpOf(s), bold_is_bright);
+  if (d.empty()) return testing::AssertionSuccess();
+  auto failure = testing::AssertionFailure();
+  for (const auto& line : d) failure << line << "\n";
+  return failure << e.Dump();
+}
+
+struct Terminal {
+  const char* name;
+  int lines;
+  bool bold_is_bright;  // eight colours: the bright ones are bold
+};
+void PrintTo(const Terminal& t, std::ostream* os) {
+  *os << t.name << " " << t.lines;
+}
+
+class RendererReplayTest : public testing::TestWithParam<Terminal> {};
+
+TEST_P(RendererReplayTest, EveryUpdateLeavesTheTerminalShowingTheModel) {
+  const Terminal t = GetParam();
+  titscr::Renderer r(titscr::TermCaps::Of(t.name));
+  r.SetSize(80, t.lines);
+  EmulatedScreen e(80, t.lines);
+  titscr::Screen s;
+  Show(r, s, e, true);
+  std::mt19937 rng(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int frame = 0; frame < 400; ++frame) {
+    for (int op = pick(1, 12); op > 0; --op) {
+      switch (pick(0, 9)) {
+        case 0:
+          s.MoveTo(pick(1, 80), pick(1, 25));
+          break;
+        case 1:
+          s.SetAttr(static_cast<uint8_t>(pick(0, 15) + (pick(0, 4) == 0 ? 128 : 0)));
+          break;
+        case 2:
+          s.NewLine();  // scrolls on the last row
+          break;
+        case 3:
+          s.MoveTo(pick(60, 80), 25);  // text that wraps below the last row
+          s.PutText(std::string(static_cast<std::size_t>(pick(1, 90)), 'w'));
+          break;
+        case 4:
+          if (pick(0, 30) == 0) s.Clear();
+          break;
+        case 5:
+          s.PutText(std::string(static_cast<std::size_t>(pick(1, 80)), ' '));
+          break;
+        case 6: {
+          // A stretch written again as it stands, with a few cells changed: a redraw of a
+          // board where only the pieces moved.
+          const int y = pick(1, 25), from = pick(1, 60);
+          for (int x = from; x < from + 20; ++x) {
+            const titscr::Cell c = s.at(x, y);
+            const bool change = pick(0, 3) == 0;
+            s.MoveTo(x, y);
+            s.SetAttr(change ? static_cast<uint8_t>(pick(0, 15)) : c.attr);
+            s.Put(change && pick(0, 1) ? static_cast<uint8_t>(pick(33, 126)) : c.ch);
+          }
+          break;
+        }
+        default:
+          for (int n = pick(1, 30); n > 0; --n) {
+            const auto b = static_cast<uint8_t>(pick(0, 255));
+            s.Put(b == 7 || b == 10 || b == 13 || b == 8 ? 'x' : b);
+          }
+      }
+    }
+    Show(r, s, e);
+    ASSERT_TRUE(ShowsModel(e, s, t.bold_is_bright)) << "after update " << frame;
+    for (int y = 26; y <= t.lines; ++y) ASSERT_EQ(e.Row(y), "") << "row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererReplayTest,
+                         testing::Values(Terminal{"xterm-256color", 25, false},
+                                         Terminal{"xterm-256color", 30, false},
+                                         Terminal{"xterm", 25, true}, Terminal{"screen", 25, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.name == std::string("screen") ? "Screen"
+                                              : info.param.bold_is_bright ? "EightColours"
+                                                                          : "ManyColours") +
+                                  std::to_string(info.param.lines) + "Rows";
+                         });
+
+// A full screen of white text shown on an xterm, ready for one more update.
+struct Shown {
+  titscr::Renderer r{titscr::TermCaps::Of("xterm-256color")};
+  EmulatedScreen e{80, 25};
+  titscr::Screen s;
+  Shown() {
+    s.SetAttr(titscr::White);
+    for (int y = 1; y <= 24; ++y) {
+      s.PutText("line " + std::to_string(y) + " of the text that fills the screen");
+      s.NewLine();
+    }
+    Show(r, s, e, true);
+  }
+};
+
+TEST(RendererCost, AnUnchangedScreenSendsNothing) {
+  Shown sh;
+  sh.s.MoveTo(sh.s.x(), sh.s.y());  // marks the model changed without changing it
+  EXPECT_EQ(Show(sh.r, sh.s, sh.e), "");
+}
+
+TEST(RendererCost, ALineThatScrollsTheScreenSendsItsTextAndAFewBytes) {
+  for (const std::size_t length : {30u, 80u, 130u}) {
+    Shown sh;
+    const std::string text(length, 's');
+    sh.s.PutText(text);
+    sh.s.NewLine();
+    const std::string out = Show(sh.r, sh.s, sh.e);
+    EXPECT_TRUE(ShowsModel(sh.e, sh.s, false));
+    EXPECT_LE(out.size(), length + 20) << length << " letters: " << testing::PrintToString(out);
+  }
+}
+
+TEST(RendererCost, OneChangedCellSendsThatCellAndKeepsThePen) {
+  Shown sh;
+  sh.s.MoveTo(10, 5);
+  sh.s.Put('#');
+  sh.s.MoveTo(1, 25);
+  const std::string first = Show(sh.r, sh.s, sh.e);
+  EXPECT_TRUE(ShowsModel(sh.e, sh.s, false));
+  // A move there, the cell, a move back: no colour, for the pen is white already.
+  EXPECT_LE(first.size(), 16u) << testing::PrintToString(first);
+  EXPECT_EQ(first.find('m'), std::string::npos) << testing::PrintToString(first);
+
+  sh.s.SetAttr(titscr::LightRed + titscr::Blink);
+  sh.s.MoveTo(11, 5);
+  sh.s.Put('!');
+  sh.s.SetAttr(titscr::White);
+  sh.s.MoveTo(12, 5);
+  sh.s.Put('?');
+  const std::string second = Show(sh.r, sh.s, sh.e);
+  EXPECT_TRUE(ShowsModel(sh.e, sh.s, false));
+  EXPECT_LE(second.size(), 48u) << testing::PrintToString(second);
+}
+
+}  // namespace
+}  // namespace e2e
