@@ -126,9 +126,11 @@ void PauseAfterFailure() {
 }
 
 bool SaveData(State& g) {
-  const std::string before = g.fn;
-  if (g.fn.empty() || g.m == 8) FileSave(g.fn, ".BMD", "Enter the filename without extension:  ");
-  g.out.Assign(g.fn);
+  // The dialog fills a name of its own, so that a program ended in the middle of it still knows
+  // the file that is current.
+  std::string name = g.fn;
+  if (g.fn.empty() || g.m == 8) FileSave(name, ".BMD", "Enter the filename without extension:  ");
+  g.out.Assign(name);
   bool ok = g.out.Rewrite();
   if (ok) {
     WriteLn("SAVING DATA!");
@@ -139,25 +141,24 @@ bool SaveData(State& g) {
     if (g.out.IsOpen()) g.out.Close();
     ReportFailure("Could not save", g.out);
     PauseAfterFailure();
-    g.fn = before;
     return false;
   }
+  g.fn = name;
   g.modify = false;
   return true;
 }
 
 void LoadData(State& g) {
-  const std::string before = g.fn;
-  FileLoad(g.fn, ".BMD");
-  if (g.fn == "0") {
+  std::string name;
+  FileLoad(name, ".BMD");
+  if (name == "0") {
     g.fn.clear();
     return;
   }
-  g.out.Assign(g.fn);
+  g.out.Assign(name);
   if (!g.out.Reset()) {
     ReportFailure("Could not load", g.out);
     PauseAfterFailure();
-    g.fn = before;
     return;
   }
   WriteLn("LOADING DATA!");
@@ -174,10 +175,10 @@ void LoadData(State& g) {
     ReportFailure("Could not load", g.out);
     g.out.Close();
     PauseAfterFailure();
-    g.fn = before;
     return;
   }
   g.out.Close();
+  g.fn = name;
   g.is = is;
   g.sc = sc;
   g.Recount();

@@ -5,6 +5,7 @@
 #include "editors.h"
 #include "generate.h"
 #include "lists.h"
+#include "recovery.h"
 
 namespace blathermill {
 
@@ -142,7 +143,7 @@ void Menu(State& g) {
 
 void Main() {
   State g;
-  Menu(g);
+  RunKeepingChanges(g);
 }
 
 }  // namespace blathermill

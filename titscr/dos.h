@@ -83,6 +83,9 @@ class TextFile {
   // Opens for writing from empty. An existing file is replaced only by Close, through a temporary
   // file in the same folder and a rename, so a failed write leaves the old file intact.
   bool Rewrite();
+  // Opens a file that must not exist yet for writing, in place: never replaces a file, whatever
+  // the case of its letters ("File exists" when one is there). A new file that fails is removed.
+  bool RewriteNew();
   // Finishes the file; for a written file, flushes it and puts it in place. False when anything
   // since the open failed; a file that failed is not put in place.
   bool Close();
@@ -118,7 +121,8 @@ class TextFile {
   std::string temp_;    // the temporary file being written, when replacing
   std::FILE* fp_ = nullptr;
   bool writing_ = false;
-  bool ctrlz_ = false;  // a byte 26 has ended the readable data
+  bool ctrlz_ = false;    // a byte 26 has ended the readable data
+  bool created_ = false;  // written in place by RewriteNew: removed again if it fails
   std::string error_;
 };
 

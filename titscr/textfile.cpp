@@ -66,7 +66,10 @@ void SyncFolder(const std::string& path) {
 
 TextFile::~TextFile() {
   // A written file that was never closed is dropped: the old file stays as it was.
-  if (fp_) std::fclose(fp_);
+  if (fp_) {
+    std::fclose(fp_);
+    if (created_) unlink(target_.c_str());
+  }
   if (!temp_.empty()) unlink(temp_.c_str());
 }
 
@@ -83,6 +86,7 @@ bool TextFile::Reset() {
   if (fp_) Close();
   error_.clear();
   writing_ = false;
+  created_ = false;
   ctrlz_ = false;
   const std::string path = ResolveName(name_);
   if (path.empty()) {
@@ -109,6 +113,7 @@ bool TextFile::Rewrite() {
   if (fp_) Close();
   error_.clear();
   writing_ = true;
+  created_ = false;
   ctrlz_ = false;
   const std::string path = ResolveName(name_);
   if (path.empty()) {
@@ -184,14 +189,45 @@ bool TextFile::Rewrite() {
   return true;
 }
 
+bool TextFile::RewriteNew() {
+  if (fp_) Close();
+  error_.clear();
+  writing_ = true;
+  ctrlz_ = false;
+  created_ = false;
+  temp_.clear();
+  // A name that differs only in case would be found in place of this one when typed.
+  if (!FSearch(name_).empty()) {
+    Fail(EEXIST);
+    return false;
+  }
+  const int fd = open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Fail(errno);
+    return false;
+  }
+  fp_ = fdopen(fd, "wb");
+  if (!fp_) {
+    Fail(errno);
+    close(fd);
+    unlink(name_.c_str());
+    return false;
+  }
+  target_ = name_;
+  created_ = true;
+  return true;
+}
+
 bool TextFile::Close() {
   if (!fp_) return Ok();
   if (writing_) {
     if (std::fflush(fp_) != 0) Fail(errno);
-    if (!temp_.empty() && Ok() && fsync(fileno(fp_)) != 0) Fail(errno);
+    if ((!temp_.empty() || created_) && Ok() && fsync(fileno(fp_)) != 0) Fail(errno);
   }
   if (std::fclose(fp_) != 0 && writing_) Fail(errno);
   fp_ = nullptr;
+  if (created_ && !Ok()) unlink(target_.c_str());
+  created_ = false;
   if (!temp_.empty()) {
     if (Ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
     if (Ok()) {

@@ -14,6 +14,15 @@ TEST(TitleScreen, ShowsTheFrameAndTextsAndAKeyClearsIt) {
   PtySession s(l);
   ASSERT_TRUE(s.WaitForText("Press any key to continue"));
   const EmulatedScreen& sc = s.screen();
+  // One update may reach the terminal in several reads: wait until the whole frame is there.
+  const auto frame_drawn = [&] {
+    for (int y = 2; y <= 24; y += 2)
+      if (sc.Glyph(1, y) != U'*' || sc.Glyph(80, y) != U'*') return false;
+    for (int x = 1; x <= 79; x += 2)
+      if (sc.Glyph(x, 1) != U'*' || sc.Glyph(x, 25) != U'*') return false;
+    return true;
+  };
+  ASSERT_TRUE(s.WaitUntil(frame_drawn, "the whole frame")) << s.Dump();
 
   // The frame after its scroll: side stars on even rows, top and bottom rows on odd columns.
   for (int y = 2; y <= 24; y += 2) {

@@ -1,0 +1,25 @@
+// Keeping unsaved lists when the program is ended from outside (a break, a hang-up, the end of
+// input, a termination request): they go into a new data file beside the current one.
+#pragma once
+
+#include <string>
+
+namespace blathermill {
+
+struct State;
+
+// The name of the recovery file for `stem` and attempt `n`: "<stem>-RECOVERED.BMD", then
+// "<stem>-RECOVERED2.BMD" and so on.
+std::string RecoveryName(const std::string& stem, int n);
+
+// Writes `data` (the data-file bytes) to a new recovery file beside the data file `fn` (in the
+// current folder when `fn` is empty or its folder takes no new file), never replacing a file.
+// Returns the one line that says where it went, or why it could not be written.
+std::string WriteRecovery(const std::string& data, const std::string& fn);
+
+// Runs the whole program on `g` as Menu does; when it is ended from outside while `g` holds
+// unsaved changes, the lists are written to a recovery file once the terminal is given back, and
+// standard error says where.
+void RunKeepingChanges(State& g);
+
+}  // namespace blathermill

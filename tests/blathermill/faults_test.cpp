@@ -1,0 +1,133 @@
+// Faults met through the menu: a save into a folder that takes no file, a copy file on a full
+// device, a data file that is not there or not readable at the open. Each gives one line naming
+// the file and the reason, keeps the lists, and the program goes on.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "menu.h"
+#include "mill_test.h"
+#include "titscr/scratch_dir.h"
+
+using namespace blathermill;
+using namespace mill_test;
+
+namespace {
+
+constexpr int kAbandoned = 129;
+
+class MenuFaults : public scratch::ScratchDir {
+ protected:
+  // Runs the program on `g`: a key ends the title, `keys` go to the menu.
+  int Run(const std::string& keys) {
+    hl::Start();
+    hl::Keys(" ");
+    hl::KeysAt(1000, keys);
+    return hl::RunProgram([&] { Menu(g); });
+  }
+  State g;
+};
+
+// Adds subject 1 "Tom" from the menu.
+const std::string kAddTom = "1\r1\rTom\r0\r";
+
+TEST_F(MenuFaults, ASaveIntoAReadOnlyFolderKeepsTheListsAndTheProgramGoesOn) {
+  std::filesystem::create_directory("ro");
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  int code;
+  {
+    scratch::Unprivileged user(dir_);
+    // The failed save, a key for its pause, then a save elsewhere, then quit.
+    code = Run(kAddTom + "8\rro/DATA\rk" + "8\rDATA\r14\r");
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(scratch::Names("ro"), std::vector<std::string>{});
+  Items is;
+  SideComments sc;
+  ParseData(scratch::Get("DATA.BMD"), is, sc);
+  EXPECT_EQ(is[kSubjects][1], "Tom");
+  EXPECT_EQ(g.fn, "DATA.BMD");
+}
+
+TEST_F(MenuFaults, TheFailedSaveSaysWhyAndKeepsTheChangesUnsaved) {
+  std::filesystem::create_directory("ro");
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  {
+    scratch::Unprivileged user(dir_);
+    EXPECT_EQ(Run(kAddTom + "8\rro/DATA\r"), kAbandoned);
+  }
+  std::string screen = hl::Dump();
+  EXPECT_EQ(Count(screen, "Could not save ro/DATA.BMD:  Permission denied\nPress any key"), 1)
+      << screen;
+  EXPECT_EQ(Count(screen, "SAVING DATA!"), 0) << screen;
+  EXPECT_TRUE(g.modify);
+  EXPECT_EQ(g.fn, "");
+  EXPECT_EQ(g.is[kSubjects][1], "Tom");
+
+  // Quitting after it still warns: the changes are not on disk.
+  g.Clear();
+  {
+    scratch::Unprivileged user(dir_);
+    EXPECT_EQ(Run(kAddTom + "8\rro/DATA\rk14\r"), kAbandoned);
+  }
+  screen = hl::Dump();
+  EXPECT_EQ(Trim(hl::Row(hl::CursorY())), "Are you sure?  (Y/N)") << screen;
+  EXPECT_TRUE(g.modify);
+  EXPECT_EQ(g.fn, "");
+  EXPECT_EQ(g.is[kSubjects][1], "Tom");
+}
+
+TEST_F(MenuFaults, ACopyFileOnAFullDeviceStopsTheSentencesWithTheReason) {
+  EXPECT_EQ(Run(kAddTom + "7\r100\ry\r/dev/full\r"), kAbandoned);
+  const std::string screen = hl::Dump();
+  EXPECT_EQ(Count(screen, "Could not write /dev/full:  No space left on device"), 1) << screen;
+  EXPECT_EQ(Trim(hl::Row(25)), "Press a key to return to menu") << screen;
+  EXPECT_EQ(g.is[kSubjects][1], "Tom");
+  EXPECT_TRUE(g.modify);
+}
+
+TEST_F(MenuFaults, ADataFileThatCannotBeOpenedKeepsTheListsAndTheName) {
+  scratch::Put("CURRENT.BMD", FreeFile({{1, "Ann"}}));
+  // The dialog looks at the first 79 characters of a name, the open at all of it: a file that
+  // the dialog finds is not there when it is opened, as when it is removed in between.
+  const std::string stem79(79, 'L');
+  scratch::Put(stem79, "");
+  scratch::Put("LOCKED.BMD", FreeFile({{1, "secret"}}));
+  ASSERT_EQ(chmod("LOCKED.BMD", 0), 0);
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string line;
+  } cases[] = {
+      {"gone at the open", stem79 + "X",
+       "Could not load " + stem79 + "X.BMD:  No such file or directory"},
+      {"not readable", "LOCKED", "Could not load LOCKED.BMD:  Permission denied"},
+  };
+  for (const auto& c : cases) {
+    for (const bool key_after : {false, true}) {
+      g.Clear();
+      {
+        scratch::Unprivileged user(dir_);
+        EXPECT_EQ(Run("10\rCURRENT\r1\r2\rBob\r0\r10\r" + c.typed + (key_after ? "\rk" : "\r")),
+                  kAbandoned)
+            << c.name;
+      }
+      const std::string screen = hl::Dump();
+      EXPECT_EQ(g.fn, "CURRENT.BMD") << c.name;
+      EXPECT_EQ(g.is[kSubjects][1], "Ann") << c.name;
+      EXPECT_EQ(g.is[kSubjects][2], "Bob") << c.name;
+      EXPECT_TRUE(g.modify) << c.name;
+      if (!key_after) {
+        EXPECT_NE(Rows(1, 25).find(c.line), std::string::npos) << c.name << "\n" << screen;
+        EXPECT_EQ(Trim(hl::Row(hl::CursorY())), "Press any key to continue") << c.name;
+        EXPECT_EQ(Count(screen, "LOADING DATA!"), 0) << c.name << "\n" << screen;
+      } else {
+        // Back at the menu, which still names the current file.
+        EXPECT_EQ(Count(screen, "File Loaded:  CURRENT.BMD\n"), 1) << c.name << "\n" << screen;
+        EXPECT_EQ(Trim(hl::Row(hl::CursorY())), "Your Choice:") << c.name << "\n" << screen;
+      }
+    }
+  }
+}
+
+}  // namespace

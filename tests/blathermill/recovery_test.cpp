@@ -1,0 +1,151 @@
+// Unsaved lists kept when the program is ended from outside: the recovery file, its name, its
+// place, and that nothing is written without changes.
+#include "recovery.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "menu.h"
+#include "mill_test.h"
+#include "titscr/scratch_dir.h"
+
+using namespace blathermill;
+using namespace mill_test;
+
+namespace {
+
+constexpr int kAbandoned = 129;  // the script ran out while the program was asking
+
+class Recovery : public scratch::ScratchDir {
+ protected:
+  // Runs the whole program: a key ends the title screen, `keys` go to the menu, then the input
+  // ends. Returns the exit code; `err` gets what it wrote on standard error.
+  int RunMain(const std::string& keys) {
+    hl::Start();
+    hl::Keys(" ");
+    hl::KeysAt(1000, keys);
+    testing::internal::CaptureStderr();
+    const int code = hl::RunProgram(Main);
+    err = testing::internal::GetCapturedStderr();
+    return code;
+  }
+  std::string err;
+};
+
+// The data file of lists that hold only the given subjects.
+std::string SubjectsFile(const std::map<int, std::string>& subjects) {
+  State g;
+  for (const auto& [n, text] : subjects) g.is[kSubjects][n] = text;
+  return FormatData(g.is, g.sc);
+}
+
+TEST(RecoveryName, CountsUpFromTheFirst) {
+  EXPECT_EQ(RecoveryName("DATA", 1), "DATA-RECOVERED.BMD");
+  EXPECT_EQ(RecoveryName("DATA", 2), "DATA-RECOVERED2.BMD");
+  EXPECT_EQ(RecoveryName("my lists", 12), "my lists-RECOVERED12.BMD");
+}
+
+TEST_F(Recovery, UnsavedListsGoToTheCurrentFolderWhenNoFileIsCurrent) {
+  EXPECT_EQ(RunMain("1\r7\rTom\r0\r"), kAbandoned);
+  ASSERT_EQ(scratch::Names(), std::vector<std::string>{"BLATHERMILL-RECOVERED.BMD"});
+  EXPECT_EQ(scratch::Get("BLATHERMILL-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
+  EXPECT_EQ(err, "blathermill: unsaved changes written to " + dir_ +
+                     "/BLATHERMILL-RECOVERED.BMD (load it as \"BLATHERMILL-RECOVERED\" in "
+                     "that folder)\n");
+}
+
+TEST_F(Recovery, NothingIsWrittenWithoutUnsavedChanges) {
+  struct Case {
+    const char* name;
+    std::string keys;
+  } cases[] = {
+      {"no change at all", ""},
+      {"a change, then saved", "1\r7\rTom\r0\r9\rDATA\r"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("DATA.BMD");
+    EXPECT_EQ(RunMain(c.keys), kAbandoned) << c.name;
+    for (const auto& name : scratch::Names()) EXPECT_EQ(name, "DATA.BMD") << c.name;
+    EXPECT_EQ(err, "") << c.name;
+  }
+}
+
+TEST_F(Recovery, TheFileGoesBesideTheDataFileUnderANameNoFileHas) {
+  std::filesystem::create_directory("lists");
+  scratch::Put("lists/DATA.BMD", SubjectsFile({{1, "Ann"}}));
+  scratch::Put("lists/DATA-RECOVERED.BMD", "older");
+  scratch::Put("lists/data-recovered2.bmd", "old too");
+  // Load the file, then change subject 1 without saving.
+  EXPECT_EQ(RunMain("10\rlists/DATA\r1\r1\re\r" + hl::key::Home + "Bob\r0\r"), kAbandoned);
+  EXPECT_EQ(scratch::Get("lists/DATA-RECOVERED.BMD"), "older");
+  EXPECT_EQ(scratch::Get("lists/data-recovered2.bmd"), "old too");
+  EXPECT_EQ(scratch::Get("lists/DATA.BMD"), SubjectsFile({{1, "Ann"}}));
+  const std::string kept = scratch::Get("lists/DATA-RECOVERED3.BMD");
+  Items is;
+  SideComments sc;
+  ParseData(kept, is, sc);
+  EXPECT_EQ(is[kSubjects][1], "BobAnn");
+  EXPECT_NE(err.find(dir_ + "/lists/DATA-RECOVERED3.BMD"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(Recovery, ANameTypedButNotConfirmedIsNotTheCurrentFile) {
+  scratch::Put("OTHER.BMD", "keep");
+  // Saved as DATA, changed, then ended at the question whether OTHER may be replaced.
+  EXPECT_EQ(RunMain("9\rDATA\r1\r7\rTom\r0\r8\rOTHER\r"), kAbandoned);
+  EXPECT_EQ(scratch::Get("OTHER.BMD"), "keep");
+  EXPECT_EQ(scratch::Get("DATA-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
+  EXPECT_EQ(scratch::Names(),
+            (std::vector<std::string>{"DATA-RECOVERED.BMD", "DATA.BMD", "OTHER.BMD"}));
+}
+
+TEST_F(Recovery, TheRecoveryFileLoadsByItsNameWithoutTheExtension) {
+  EXPECT_EQ(RunMain("1\r3\rTom\r0\r6\r2\rsays so\r0\r"), kAbandoned);
+  const std::string kept = scratch::Get("BLATHERMILL-RECOVERED.BMD");
+  ASSERT_FALSE(kept.empty());
+  State g;
+  hl::Start();
+  hl::Keys(" ");
+  hl::KeysAt(1000, "10\rBLATHERMILL-RECOVERED\r");
+  EXPECT_EQ(hl::RunProgram([&] { Menu(g); }), kAbandoned);
+  EXPECT_EQ(g.is[kSubjects][3], "Tom");
+  EXPECT_EQ(g.sc[2], "says so");
+  EXPECT_EQ(g.s, 1);
+  EXPECT_EQ(g.nsc, 1);
+  EXPECT_EQ(FormatData(g.is, g.sc), kept);
+}
+
+TEST_F(Recovery, AFolderThatTakesNoNewFileSendsItToTheCurrentFolder) {
+  std::filesystem::create_directory("ro");
+  scratch::Put("ro/DATA.BMD", SubjectsFile({}));
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  {
+    scratch::Unprivileged user(dir_);
+    EXPECT_EQ(RunMain("10\rro/DATA\r2\r4\rruns\r0\r"), kAbandoned);
+  }
+  EXPECT_EQ(scratch::Names("ro"), std::vector<std::string>{"DATA.BMD"});
+  State want;
+  want.is[kVerbs][4] = "runs";
+  EXPECT_EQ(scratch::Get("DATA-RECOVERED.BMD"), FormatData(want.is, want.sc));
+  EXPECT_NE(err.find(dir_ + "/DATA-RECOVERED.BMD"), std::string::npos) << err;
+}
+
+TEST_F(Recovery, WhenNoFolderTakesItTheLineSaysTheChangesAreLostAndWhy) {
+  // Even root cannot make a file in /proc; the current folder is made read-only for the user.
+  EXPECT_NE(WriteRecovery("x", "/proc/DATA.BMD").find("written to " + dir_), std::string::npos);
+  std::filesystem::create_directory("ro");
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  ASSERT_EQ(chdir("ro"), 0);
+  std::string line;
+  {
+    scratch::Unprivileged user(dir_);
+    line = WriteRecovery("x", "/proc/DATA.BMD");
+  }
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  EXPECT_EQ(line, "blathermill: unsaved changes lost: cannot write " + dir_ +
+                      "/ro/BLATHERMILL-RECOVERED.BMD: Permission denied");
+  EXPECT_EQ(scratch::Names("ro"), std::vector<std::string>{});
+}
+
+}  // namespace

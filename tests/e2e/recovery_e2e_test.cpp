@@ -1,0 +1,121 @@
+// The sentence generator ended from outside with unsaved lists: Ctrl-C, a termination request, a
+// hang-up and the window closed each leave the lists in a recovery file and the terminal as it
+// was; without changes nothing is written.
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "pty_session.h"
+
+namespace e2e {
+namespace {
+
+struct WayOut {
+  const char* name;
+  std::function<void(PtySession&)> take;
+  int code;
+  bool terminal_left;  // whether the terminal is still there to read afterwards
+};
+void PrintTo(const WayOut& w, std::ostream* os) {
+  *os << w.name;
+}
+
+class RecoveryTest : public ::testing::TestWithParam<WayOut> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/e2e-recovery-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Starts the program and brings it to the menu.
+  std::unique_ptr<PtySession> StartAtMenu() {
+    Launch l;
+    l.program = E2E_BLATHERMILL_PATH;
+    l.cwd = dir_.string();
+    auto s = std::make_unique<PtySession>(l);
+    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
+    s->Send(" ");
+    EXPECT_TRUE(s->WaitForText("Your Choice:"));
+    return s;
+  }
+
+  // Ends the program the way of this test and checks how it ended.
+  void EndAndCheck(PtySession& s) {
+    GetParam().take(s);
+    const auto end = s.WaitExit();
+    ASSERT_TRUE(end) << s.Dump();
+    EXPECT_TRUE(end->exited && end->code == GetParam().code) << Describe(*end);
+    if (!GetParam().terminal_left) return;
+    EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes())) << DescribeModes(s.Modes());
+    EXPECT_FALSE(s.screen().AltScreen());
+    EXPECT_TRUE(s.screen().CursorVisible());
+    EXPECT_TRUE(s.screen().PenIsPlain());
+  }
+
+  // The rows of the screen run together, so that a line the terminal wrapped reads whole.
+  static std::string Joined(const PtySession& s) {
+    std::string all;
+    for (int y = 1; y <= s.screen().rows(); ++y) {
+      std::string row = s.screen().Row(y);
+      row.resize(static_cast<std::size_t>(s.screen().cols()), ' ');
+      all += row;
+    }
+    return all;
+  }
+
+  std::string Bytes(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_P(RecoveryTest, UnsavedListsAreWrittenBesideTheDataFile) {
+  auto s = StartAtMenu();
+  s->Send("1\r5\r");
+  ASSERT_TRUE(s->WaitForText("Currently:"));
+  s->Send("Tom\r0\r");
+  ASSERT_TRUE(s->WaitForText("Your Choice:"));
+  EndAndCheck(*s);
+
+  std::string expected;
+  for (int n = 1; n <= 550; ++n)
+    expected += (n == 5 ? std::string("Tom") : std::string(1, '\0')) + "\r\n";
+  EXPECT_EQ(Bytes("BLATHERMILL-RECOVERED.BMD"), expected);
+  if (GetParam().terminal_left) {
+    // Written once the terminal was given back, so it stands on the shell's screen.
+    EXPECT_NE(Joined(*s).find("blathermill: unsaved changes written to " + dir_.string() +
+                              "/BLATHERMILL-RECOVERED.BMD (load it as \"BLATHERMILL-RECOVERED\""),
+              std::string::npos)
+        << s->Dump();
+  }
+}
+
+TEST_P(RecoveryTest, WithoutChangesNothingIsWritten) {
+  auto s = StartAtMenu();
+  EndAndCheck(*s);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+  if (GetParam().terminal_left) {
+    EXPECT_FALSE(s->screen().Contains("unsaved")) << s->Dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, RecoveryTest,
+    ::testing::Values(
+        WayOut{"CtrlC", [](PtySession& s) { s.Send("\x03"); }, 128 + SIGINT, true},
+        WayOut{"Sigterm", [](PtySession& s) { s.Signal(SIGTERM); }, 128 + SIGTERM, true},
+        WayOut{"Sighup", [](PtySession& s) { s.Signal(SIGHUP); }, 128 + SIGHUP, true},
+        WayOut{"WindowClosed", [](PtySession& s) { s.Hangup(); }, 128 + SIGHUP, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

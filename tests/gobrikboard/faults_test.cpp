@@ -1,0 +1,92 @@
+// A board file that fails: none readable where the game looks at the setup, or one that has gone
+// bad by a board clear. The game ends with exit code 1 and one line naming the file and why.
+#include <sys/stat.h>
+
+#include "fixture.h"
+#include "game.h"
+#include "titscr/scratch_dir.h"
+
+namespace gobrik::testing {
+namespace {
+
+const std::string kPositions = "2 2\r\n2 4\r\n3 3\r\n4 4\r\n5 5\r\n6 6\r\n";
+
+// Runs `step` as a whole program; returns its exit code and what it wrote on standard error.
+std::pair<int, std::string> RunCapturing(const std::function<void()>& step) {
+  ::testing::internal::CaptureStderr();
+  const int code = hl::RunProgram(step);
+  return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST(BoardFaults, NoReadableBoardWhereTheGameLooksStopsNamingThePlaces) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string why;  // after the current folder in the line
+  } cases[] = {
+      {"missing", [](const std::filesystem::path&) {}, ""},
+      {"a folder of that name",
+       [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "board.dat"); },
+       ""},
+      {"not readable",
+       [](const std::filesystem::path& d) {
+         scratch::Put(d / "board.dat", BoardText({}, kPositions));
+         chmod((d / "board.dat").c_str(), 0);
+       },
+       " (Permission denied)"},
+  };
+  for (const auto& c : cases) {
+    hl::Start();
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.dir() / "empty");
+    c.make(folder.dir());
+    std::pair<int, std::string> got;
+    {
+      scratch::Unprivileged user(folder.dir());
+      got = RunCapturing([&] { FindBoard({".", (folder.dir() / "empty").string()}); });
+    }
+    EXPECT_EQ(got.first, 1) << c.name;
+    EXPECT_EQ(got.second, "gobrikboard: no readable board.dat; looked in " + folder.dir().string() +
+                              c.why + ", " + (folder.dir() / "empty").string() + "\n")
+        << c.name;
+  }
+}
+
+TEST(BoardFaults, ABoardGoneBadByAClearEndsTheGameWithOneLine) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> spoil;
+    std::string line;  // after the file's name
+  } cases[] = {
+      {"malformed", [](const std::string& f) { scratch::Put(f, BoardText({}, "2 2\r\nx\r\n")); },
+       ": the fruit position is not two whole numbers"},
+      {"removed", [](const std::string& f) { std::filesystem::remove(f); },
+       ": No such file or directory"},
+      {"not readable", [](const std::string& f) { chmod(f.c_str(), 0); }, ": Permission denied"},
+      {"a folder now",
+       [](const std::string& f) {
+         std::filesystem::remove(f);
+         std::filesystem::create_directory(f);
+       },
+       ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    hl::Start();
+    ScratchFolder folder;
+    State g = Open(2);
+    g.bfn = folder.Write("board.dat", BoardText({}, kPositions)).string();
+    c.spoil(g.bfn);
+    std::pair<int, std::string> got;
+    {
+      scratch::Unprivileged user(folder.dir());
+      got = RunCapturing([&] { BoardClear(g); });
+    }
+    EXPECT_EQ(got.first, 1) << c.name;
+    EXPECT_NE(got.second.find(g.bfn + c.line + "\n"), std::string::npos)
+        << c.name << ": " << got.second;
+    EXPECT_EQ(std::count(got.second.begin(), got.second.end(), '\n'), 1) << got.second;
+  }
+}
+
+}  // namespace
+}  // namespace gobrik::testing
