@@ -118,12 +118,19 @@ TermCaps TermCaps::Load(Palette palette) {
 }
 
 TermCaps TermCaps::Of(const char* term) {
+  // Loaded only long enough to copy its strings; the terminal in use, if any, stays current.
+  TERMINAL* const in_use = cur_term;
   int err = 0;
-  if (setupterm(term, STDOUT_FILENO, &err) != OK) return {};
+  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
+    set_curterm(in_use);
+    return {};
+  }
   const int colours = tigetnum("colors");
-  return Load(colours >= 16  ? Palette::Sixteen
-              : colours >= 8 ? Palette::EightAndBold
-                             : Palette::None);
+  TermCaps caps = Load(colours >= 16  ? Palette::Sixteen
+                       : colours >= 8 ? Palette::EightAndBold
+                                      : Palette::None);
+  del_curterm(set_curterm(in_use));
+  return caps;
 }
 
 void Renderer::Forget() {
