@@ -157,18 +157,18 @@ std::vector<std::string> BoardPlaces() {
 std::string FindBoard(const std::vector<std::string>& places) {
   std::string looked;
   for (const std::string& dir : places) {
-    const std::string folder = titscr::FExpand(dir);
     if (!looked.empty()) looked += ", ";
-    looked += folder;
+    looked += titscr::FExpand(dir);
     const std::string path = titscr::FSearch(dir == "." ? "board.dat" : dir + "/board.dat");
     if (path.empty()) continue;
+    // The first board there is is the one meant: one that cannot be read is not passed over for
+    // another, which would be a different game from the one asked for.
+    const std::string full = titscr::FExpand(path);  // the messages name it in full
     titscr::TextFile f;
     f.Assign(path);
-    if (f.Reset()) {
-      f.Close();
-      return titscr::FExpand(path);  // the messages name it in full
-    }
-    looked += " (" + f.Reason() + ")";
+    if (!f.Reset()) titscr::Halt(1, "gobrikboard: cannot read " + full + ": " + f.Reason());
+    f.Close();
+    return full;
   }
   titscr::Halt(1, "gobrikboard: no readable board.dat; looked in " + looked);
 }

@@ -1,6 +1,8 @@
 // The console operations on the model and the key queue, independent of what backend shows them.
 #include "console.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -341,7 +343,15 @@ int RunOn(Backend& b, const std::function<void()>& program, const std::function<
   }
   if (restore) restore();
   Attach(nullptr);
-  if (abandoned && AbandonHandler()) AbandonHandler()();
+  if (abandoned && AbandonHandler()) {
+    // A second break or hang-up waits until what must not be lost is kept.
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &old);
+    AbandonHandler()();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
   if (!message.empty()) std::cerr << message << '\n';
   return code;
 }

@@ -22,18 +22,10 @@ TEST(BoardFaults, NoReadableBoardWhereTheGameLooksStopsNamingThePlaces) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
-    std::string why;  // after the current folder in the line
   } cases[] = {
-      {"missing", [](const std::filesystem::path&) {}, ""},
+      {"missing", [](const std::filesystem::path&) {}},
       {"a folder of that name",
-       [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "board.dat"); },
-       ""},
-      {"not readable",
-       [](const std::filesystem::path& d) {
-         scratch::Put(d / "board.dat", BoardText({}, kPositions));
-         chmod((d / "board.dat").c_str(), 0);
-       },
-       " (Permission denied)"},
+       [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "board.dat"); }},
   };
   for (const auto& c : cases) {
     hl::Start();
@@ -47,9 +39,26 @@ TEST(BoardFaults, NoReadableBoardWhereTheGameLooksStopsNamingThePlaces) {
     }
     EXPECT_EQ(got.first, 1) << c.name;
     EXPECT_EQ(got.second, "gobrikboard: no readable board.dat; looked in " + folder.dir().string() +
-                              c.why + ", " + (folder.dir() / "empty").string() + "\n")
+                              ", " + (folder.dir() / "empty").string() + "\n")
         << c.name;
   }
+}
+
+TEST(BoardFaults, AnUnreadableBoardHereIsNotPassedOverForTheShippedOne) {
+  hl::Start();
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.dir() / "ships");
+  scratch::Put(folder.dir() / "ships" / "board.dat", BoardText({}, kPositions));
+  scratch::Put(folder.dir() / "board.dat", BoardText({}, kPositions));
+  chmod((folder.dir() / "board.dat").c_str(), 0);
+  std::pair<int, std::string> got;
+  {
+    scratch::Unprivileged user(folder.dir());
+    got = RunCapturing([&] { FindBoard({".", (folder.dir() / "ships").string()}); });
+  }
+  EXPECT_EQ(got.first, 1);
+  EXPECT_EQ(got.second, "gobrikboard: cannot read " + (folder.dir() / "board.dat").string() +
+                            ": Permission denied\n");
 }
 
 TEST(BoardFaults, ABoardGoneBadByAClearEndsTheGameWithOneLine) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "headless.h"
 #include "titscr.h"
@@ -265,6 +266,26 @@ TEST_F(ConsoleTest, RunProgramReportsTheExitCodeAndAbandonment) {
   EXPECT_EQ(hl::RunProgram([] { ReadKey(); }), 129);
   EXPECT_TRUE(abandoned);
   OnAbandon(nullptr);
+}
+
+volatile sig_atomic_t terms_seen = 0;
+
+TEST_F(ConsoleTest, ASecondTerminationWaitsUntilTheAbandonHandlerIsDone) {
+  struct sigaction count {
+  }, old{};
+  count.sa_handler = [](int) { terms_seen = terms_seen + 1; };
+  sigaction(SIGTERM, &count, &old);
+  terms_seen = 0;
+  int seen_inside = -1;
+  OnAbandon([&] {
+    raise(SIGTERM);
+    seen_inside = terms_seen;
+  });
+  EXPECT_EQ(hl::RunProgram([] { ReadKey(); }), 129);
+  OnAbandon(nullptr);
+  EXPECT_EQ(seen_inside, 0);
+  EXPECT_EQ(terms_seen, 1);
+  sigaction(SIGTERM, &old, nullptr);
 }
 
 }  // namespace
