@@ -116,6 +116,8 @@ class TextFile {
 
  private:
   void Fail(int err);
+  // Writes through the new file `fd` at `path`; on failure closes it and removes the file.
+  bool StreamOver(int fd, const std::string& path);
   std::string name_;
   std::string target_;  // where a written file goes at Close
   std::string temp_;    // the temporary file being written, when replacing

@@ -177,16 +177,19 @@ bool TextFile::Rewrite() {
     return false;
   }
   if (exists) fchmod(fd, st.st_mode & 07777);
-  fp_ = fdopen(fd, "wb");
-  if (!fp_) {
-    Fail(errno);
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
+  if (!StreamOver(fd, temp)) return false;
   temp_ = temp;
   target_ = target;
   return true;
+}
+
+bool TextFile::StreamOver(int fd, const std::string& path) {
+  fp_ = fdopen(fd, "wb");
+  if (fp_) return true;
+  Fail(errno);
+  close(fd);
+  unlink(path.c_str());
+  return false;
 }
 
 bool TextFile::RewriteNew() {
@@ -206,13 +209,7 @@ bool TextFile::RewriteNew() {
     Fail(errno);
     return false;
   }
-  fp_ = fdopen(fd, "wb");
-  if (!fp_) {
-    Fail(errno);
-    close(fd);
-    unlink(name_.c_str());
-    return false;
-  }
+  if (!StreamOver(fd, name_)) return false;
   target_ = name_;
   created_ = true;
   return true;
