@@ -8,19 +8,13 @@
 #include <memory>
 
 #include "pty_session.h"
+#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
 
-class BlathermillTest : public ::testing::Test {
+class BlathermillTest : public InScratchFolder<> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-blathermill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::unique_ptr<PtySession> Start() {
     Launch l;
     l.program = E2E_BLATHERMILL_PATH;
@@ -37,11 +31,6 @@ class BlathermillTest : public ::testing::Test {
     return r;
   }
 
-  std::string Bytes(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   // Ends the program from the menu and checks that it gave the terminal back.
   static void QuitAndCheck(PtySession& s) {
     ASSERT_TRUE(Answer(s, "Your Choice:", "14\r"));
@@ -53,8 +42,6 @@ class BlathermillTest : public ::testing::Test {
     EXPECT_TRUE(s.screen().CursorVisible());
     EXPECT_TRUE(s.screen().PenIsPlain());
   }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(BlathermillTest, ListsSavedInOneRunGiveSentencesAndACopyInTheNext) {

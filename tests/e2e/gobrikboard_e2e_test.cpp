@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "pty_session.h"
+#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -26,15 +27,13 @@ std::string Board() {
   return out + "2 2\r\n4 20\r\n4 3\r\n4 5\r\n4 7\r\n4 9\r\n";
 }
 
-class GobrikboardTest : public ::testing::Test {
+class GobrikboardTest : public InScratchFolder<> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/e2e-gobrik-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    InScratchFolder::SetUp();
+    if (HasFatalFailure()) return;
     std::ofstream(dir_ / "board.dat", std::ios::binary) << Board();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::unique_ptr<PtySession> Start() {
     Launch l;
@@ -43,8 +42,6 @@ class GobrikboardTest : public ::testing::Test {
     l.cwd = dir_.string();
     return std::make_unique<PtySession>(l);
   }
-
-  std::filesystem::path dir_;
 };
 
 // Whether the cell shows `glyph` in PC colour `fg` on black.

@@ -9,19 +9,13 @@
 #include <memory>
 
 #include "pty_session.h"
+#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
 
-class HostileInputTest : public ::testing::Test {
+class HostileInputTest : public InScratchFolder<> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-hostile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::unique_ptr<PtySession> StartMill() {
     Launch l;
     l.program = E2E_BLATHERMILL_PATH;
@@ -32,13 +26,6 @@ class HostileInputTest : public ::testing::Test {
     EXPECT_TRUE(s->WaitForText("Your Choice:"));
     return s;
   }
-
-  std::string Bytes(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::filesystem::path dir_;
 };
 
 // Colour, title, bracketed-paste, cursor-report and device-control sequences.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "pty_session.h"
+#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -25,15 +26,8 @@ void PrintTo(const WayOut& w, std::ostream* os) {
   *os << w.name;
 }
 
-class RecoveryTest : public ::testing::TestWithParam<WayOut> {
+class RecoveryTest : public InScratchFolder<::testing::TestWithParam<WayOut>> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-recovery-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Starts the program and brings it to the menu.
   std::unique_ptr<PtySession> StartAtMenu() {
     Launch l;
@@ -69,13 +63,6 @@ class RecoveryTest : public ::testing::TestWithParam<WayOut> {
     }
     return all;
   }
-
-  std::string Bytes(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::filesystem::path dir_;
 };
 
 TEST_P(RecoveryTest, UnsavedListsAreWrittenBesideTheDataFile) {

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "pty_session.h"
+#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -87,15 +88,8 @@ testing::AssertionResult GrowAndCompare(PtySession& s, const Picture& want) {
   return r;
 }
 
-class ResizeTest : public ::testing::Test {
+class ResizeTest : public InScratchFolder<> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-resize-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::unique_ptr<PtySession> Start(const std::string& program) {
     Launch l;
     l.program = program;
@@ -120,13 +114,6 @@ class ResizeTest : public ::testing::Test {
     EXPECT_TRUE(s->WaitForText("File Loaded:  L.BMD"));
     return s;
   }
-
-  std::string Bytes(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(ResizeTest, TheEditorKeepsItsTextAndTheKeysTypedWhileSmall) {
