@@ -83,13 +83,17 @@ const std::array<std::string, 256>& Glyphs() {
 
 }  // namespace
 
+std::string TerminfoString(const char* name) {
+  return WithoutPadding(Str(name).c_str());
+}
+
 TermCaps TermCaps::Load(Palette palette) {
   TermCaps c;
   c.palette = palette;
   c.bce = Flag("bce");
   c.am = Flag("am");
   c.xenl = Flag("xenl");
-  auto plain = [](const char* name) { return WithoutPadding(Str(name).c_str()); };
+  auto plain = [](const char* name) { return TerminfoString(name); };
   c.cup = Str("cup");
   c.clear = plain("clear");
   c.el = plain("el");

@@ -14,6 +14,10 @@
 
 namespace titscr {
 
+// A string capability of the terminal curses has set up, without its "$<...>" padding (which only
+// tputs understands); empty when the terminal has none.
+std::string TerminfoString(const char* name);
+
 // How a terminal shows the PC colours: sixteen colours, eight with bold for the bright ones, or
 // no colours (bold for the bright ones).
 enum class Palette { Sixteen, EightAndBold, None };

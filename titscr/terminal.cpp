@@ -100,29 +100,6 @@ void OnCrashSignal(int sig) {
   raise(sig);
 }
 
-// A terminfo string capability, or empty when the terminal has none.
-std::string Capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
-}
-
-// Drops the "$<...>" padding of a terminfo string, which only tputs understands.
-std::string WithoutPadding(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
-      const std::size_t close = s.find('>', i);
-      if (close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-    }
-    out.push_back(s[i]);
-  }
-  return out;
-}
-
 // Makes the descriptor non-blocking and closed on exec.
 void SetPipeFlags(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -247,7 +224,7 @@ std::string Terminal::Open() {
   if (!scr_)
     return "the terminal type \"" + std::string(term) + "\" (TERM) is not in the terminfo database";
   open_ = true;
-  if (Capability("cup").empty())
+  if (TerminfoString("cup").empty())
     return "the terminal type \"" + std::string(term) + "\" (TERM) cannot place the cursor";
   PrepareResetBytes();
   InstallHandlers();  // again: curses may have put its own in place
@@ -302,8 +279,7 @@ void Terminal::SetUpColours() {
 }
 
 void Terminal::PrepareResetBytes() {
-  std::string seq = WithoutPadding(Capability("sgr0")) + WithoutPadding(Capability("cnorm")) +
-                    WithoutPadding(Capability("rmcup"));
+  std::string seq = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
   reset_len = std::min(seq.size(), sizeof reset_bytes);
   std::memcpy(reset_bytes, seq.data(), reset_len);
 }
