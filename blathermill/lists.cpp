@@ -56,58 +56,18 @@ std::string FormatData(const Items& is, const SideComments& sc) {
   return out;
 }
 
-namespace {
+namespace {}  // namespace
 
-// Splits a byte stream into lines by the text-file rules, one line per call.
-class LineReader {
- public:
-  explicit LineReader(const std::function<int()>& next) : next_(next) {}
-
-  // The next line, cut to `cap` characters; empty once the readable data has ended.
-  std::string Line(std::size_t cap) {
-    std::string line;
-    while (!ended_) {
-      const int b = Get();
-      if (b < 0 || b == 26) {
-        ended_ = true;
-      } else if (b == 13) {
-        const int after = Get();
-        if (after != 10) held_ = after;
-        break;
-      } else if (line.size() < cap) {
-        line.push_back(static_cast<char>(b));
-      }
-    }
-    return line;
-  }
-
- private:
-  int Get() {
-    if (held_ == kNone) return next_();
-    const int b = held_;
-    held_ = kNone;
-    return b;
-  }
-
-  static constexpr int kNone = -2;
-  const std::function<int()>& next_;
-  int held_ = kNone;
-  bool ended_ = false;
-};
-
-}  // namespace
-
-void ParseData(const std::function<int()>& next, Items& is, SideComments& sc) {
-  LineReader in(next);
+void ParseData(TextFile& in, Items& is, SideComments& sc) {
   for (int l = 1; l <= kLists; ++l)
-    for (int e = 1; e <= kEntries; ++e) is[l][e] = in.Line(kEntryChars);
-  for (int k = 1; k <= kSides; ++k) sc[k] = in.Line(kSideChars);
+    for (int e = 1; e <= kEntries; ++e) is[l][e] = in.ReadLn(kEntryChars);
+  for (int k = 1; k <= kSides; ++k) sc[k] = in.ReadLn(kSideChars);
 }
 
 void ParseData(std::string_view bytes, Items& is, SideComments& sc) {
-  std::size_t p = 0;
-  ParseData([&]() -> int { return p < bytes.size() ? static_cast<unsigned char>(bytes[p++]) : -1; },
-            is, sc);
+  TextFile in;
+  in.ResetFrom(bytes);
+  ParseData(in, is, sc);
 }
 
 void ReportFailure(std::string_view what, const TextFile& f) {
@@ -165,12 +125,7 @@ void LoadData(State& g) {
   // Read into a copy, so that a file that fails half way leaves the tables as they were.
   Items is;
   SideComments sc;
-  ParseData(
-      [&]() -> int {
-        const int b = g.out.ReadByte();  // 26 at the end of the file
-        return g.out.Ok() ? b : -1;
-      },
-      is, sc);
+  ParseData(g.out, is, sc);
   if (!g.out.Ok()) {
     ReportFailure("Could not load", g.out);
     g.out.Close();

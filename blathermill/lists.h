@@ -6,7 +6,6 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -84,11 +83,11 @@ struct State {
 // The 550 data-file lines of the tables, each ended by CR LF.
 std::string FormatData(const Items& is, const SideComments& sc);
 
-// Reads a data file's bytes into the tables, one entry per line in file order: a line ends at
-// CR (an LF right after it is skipped), a byte 26 ends the readable data, a longer line keeps
-// its first 100 (or 255) characters, missing lines are empty entries, lines past 550 are
-// ignored. `next` gives the next byte, or -1 at the end; reading stops after line 550.
-void ParseData(const std::function<int()>& next, Items& is, SideComments& sc);
+// Reads a data file into the tables, one entry per line in file order, by the text-file rules
+// (a line ends at CR, an LF right after it is skipped; a byte 26 ends the readable data): a longer
+// line keeps its first 100 (or 255) characters, missing lines are empty entries, lines past 550
+// are ignored.
+void ParseData(titscr::TextFile& in, Items& is, SideComments& sc);
 // The same, over bytes in memory.
 void ParseData(std::string_view bytes, Items& is, SideComments& sc);
 

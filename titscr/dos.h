@@ -80,6 +80,9 @@ class TextFile {
   void Assign(std::string_view name);
   // Opens for reading. False (with a reason) when the file cannot be opened.
   bool Reset();
+  // Opens `bytes` for reading as though they were a file's, so that a reader of files can be
+  // given data held in memory.
+  void ResetFrom(std::string_view bytes);
   // Opens for writing from empty. An existing file is replaced only by Close, through a temporary
   // file in the same folder and a rename, so a failed write leaves the old file intact.
   bool Rewrite();
@@ -89,7 +92,7 @@ class TextFile {
   // Finishes the file; for a written file, flushes it and puts it in place. False when anything
   // since the open failed; a file that failed is not put in place.
   bool Close();
-  bool IsOpen() const { return fp_ != nullptr; }
+  bool IsOpen() const { return fp_ != nullptr || in_memory_; }
 
   // Reading. At the end of the file, ReadByte gives 26 (Ctrl-Z).
   bool Eof();
@@ -116,12 +119,21 @@ class TextFile {
 
  private:
   void Fail(int err);
+  // Whether bytes can still be read: open for reading and no byte 26 met.
+  bool Reading() const { return IsOpen() && !writing_ && !ctrlz_; }
+  // The next byte read, or EOF; a failed read is kept as the file's failure.
+  int Get();
+  // Gives back the byte Get gave last.
+  void Unget(int c);
   // Writes through the new file `fd` at `path`; on failure closes it and removes the file.
   bool StreamOver(int fd, const std::string& path);
   std::string name_;
   std::string target_;  // where a written file goes at Close
   std::string temp_;    // the temporary file being written, when replacing
   std::FILE* fp_ = nullptr;
+  std::string mem_;  // the bytes read by ResetFrom
+  std::size_t pos_ = 0;
+  bool in_memory_ = false;
   bool writing_ = false;
   bool ctrlz_ = false;    // a byte 26 has ended the readable data
   bool created_ = false;  // written in place by RewriteNew: removed again if it fails

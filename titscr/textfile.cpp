@@ -78,12 +78,12 @@ void TextFile::Fail(int err) {
 }
 
 void TextFile::Assign(std::string_view name) {
-  if (fp_) Close();
+  if (IsOpen()) Close();
   name_ = name;
 }
 
 bool TextFile::Reset() {
-  if (fp_) Close();
+  if (IsOpen()) Close();
   error_.clear();
   writing_ = false;
   created_ = false;
@@ -110,7 +110,7 @@ bool TextFile::Reset() {
 }
 
 bool TextFile::Rewrite() {
-  if (fp_) Close();
+  if (IsOpen()) Close();
   error_.clear();
   writing_ = true;
   created_ = false;
@@ -193,7 +193,7 @@ bool TextFile::StreamOver(int fd, const std::string& path) {
 }
 
 bool TextFile::RewriteNew() {
-  if (fp_) Close();
+  if (IsOpen()) Close();
   error_.clear();
   writing_ = true;
   ctrlz_ = false;
@@ -216,6 +216,11 @@ bool TextFile::RewriteNew() {
 }
 
 bool TextFile::Close() {
+  if (in_memory_) {
+    in_memory_ = false;
+    mem_.clear();
+    return Ok();
+  }
   if (!fp_) return Ok();
   if (writing_) {
     if (std::fflush(fp_) != 0) Fail(errno);
@@ -237,43 +242,64 @@ bool TextFile::Close() {
   return Ok();
 }
 
-bool TextFile::Eof() {
-  if (!fp_ || writing_ || ctrlz_) return true;
+void TextFile::ResetFrom(std::string_view bytes) {
+  if (IsOpen()) Close();
+  error_.clear();
+  writing_ = false;
+  created_ = false;
+  ctrlz_ = false;
+  mem_.assign(bytes);
+  pos_ = 0;
+  in_memory_ = true;
+}
+
+int TextFile::Get() {
+  if (in_memory_) return pos_ < mem_.size() ? static_cast<unsigned char>(mem_[pos_++]) : EOF;
   const int c = std::getc(fp_);
+  if (c == EOF && std::ferror(fp_)) Fail(errno);
+  return c;
+}
+
+void TextFile::Unget(int c) {
+  if (c == EOF) return;
+  if (in_memory_) {
+    --pos_;
+  } else {
+    std::ungetc(c, fp_);
+  }
+}
+
+bool TextFile::Eof() {
+  if (!Reading()) return true;
+  const int c = Get();
   if (c == EOF) return true;
-  std::ungetc(c, fp_);
+  Unget(c);
   return c == kCtrlZ;
 }
 
 // A byte 26 ends the readable data for every kind of read: from it on, bytes read as 26, lines
 // as empty and numbers as 0, as at the end of the file.
 int TextFile::ReadByte() {
-  if (!fp_ || writing_ || ctrlz_) return kCtrlZ;
-  const int c = std::getc(fp_);
-  if (c == EOF) {
-    if (std::ferror(fp_)) Fail(errno);
-    return kCtrlZ;
-  }
+  if (!Reading()) return kCtrlZ;
+  const int c = Get();
+  if (c == EOF) return kCtrlZ;
   if (c == kCtrlZ) ctrlz_ = true;
   return c;
 }
 
 std::string TextFile::ReadLn(std::size_t capacity) {
   std::string s;
-  if (!fp_ || writing_ || ctrlz_) return s;
+  if (!Reading()) return s;
   for (;;) {
-    const int c = std::getc(fp_);
-    if (c == EOF) {
-      if (std::ferror(fp_)) Fail(errno);
-      break;
-    }
+    const int c = Get();
+    if (c == EOF) break;
     if (c == kCtrlZ) {
       ctrlz_ = true;
       break;
     }
     if (c == '\r') {
-      const int next = std::getc(fp_);
-      if (next != '\n' && next != EOF) std::ungetc(next, fp_);
+      const int next = Get();
+      if (next != '\n') Unget(next);
       break;
     }
     if (s.size() < capacity) s.push_back(static_cast<char>(c));
@@ -286,25 +312,24 @@ void TextFile::SkipLine() {
 }
 
 bool TextFile::ReadInt(long& n) {
-  if (!fp_ || writing_ || ctrlz_) {
+  if (!Reading()) {
     n = 0;
     return true;
   }
-  int c = std::getc(fp_);
-  while (c != EOF && c <= ' ' && c != kCtrlZ) c = std::getc(fp_);
+  int c = Get();
+  while (c != EOF && c <= ' ' && c != kCtrlZ) c = Get();
   if (c == EOF || c == kCtrlZ) {
     if (c == kCtrlZ) ctrlz_ = true;
-    if (c == EOF && std::ferror(fp_)) Fail(errno);
     n = 0;
     return true;
   }
   std::string run;
   while (c != EOF && c > ' ') {
     run.push_back(static_cast<char>(c));
-    c = std::getc(fp_);
+    c = Get();
   }
   // The byte that ended the number belongs to what follows (a blank, a line end).
-  if (c != EOF) std::ungetc(c, fp_);
+  Unget(c);
   std::size_t p = 0;
   bool neg = false;
   if (run[0] == '+' || run[0] == '-') {

@@ -33,6 +33,19 @@ std::vector<std::string> Lines(const std::string& content, int n, std::size_t ca
   return v;
 }
 
+// The same lines read from the content held in memory.
+std::vector<std::string> LinesFromMemory(const std::string& content, int n,
+                                         std::size_t capacity = 255) {
+  TextFile f;
+  f.ResetFrom(content);
+  EXPECT_TRUE(f.IsOpen());
+  std::vector<std::string> v;
+  for (int i = 0; i < n; ++i) v.push_back(f.ReadLn(capacity));
+  EXPECT_TRUE(f.Close());
+  EXPECT_FALSE(f.IsOpen());
+  return v;
+}
+
 using L = std::vector<std::string>;
 
 TEST_F(TextFiles, ReadLnFollowsTheLineRules) {
@@ -54,9 +67,12 @@ TEST_F(TextFiles, ReadLnFollowsTheLineRules) {
       {"", 255, {"", ""}},                             // past the end every line is empty
       {"\xff\x80\x01\r\n", 255, {"\xff\x80\x01"}},     // bytes come as they are
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Lines(c.content, static_cast<int>(c.lines.size()), c.capacity), c.lines)
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(c.lines.size());
+    EXPECT_EQ(Lines(c.content, n, c.capacity), c.lines) << testing::PrintToString(c.content);
+    EXPECT_EQ(LinesFromMemory(c.content, n, c.capacity), c.lines)
         << testing::PrintToString(c.content);
+  }
 }
 
 TEST_F(TextFiles, ReadByteGivesCtrlZFromTheEndOfTheData) {
