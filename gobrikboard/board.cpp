@@ -1,6 +1,7 @@
 // The board's cells, the board file reader and the full redraw of the game screen.
 #include "board.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "titscr.h"
@@ -25,61 +26,26 @@ char Glyph(unsigned char c) {
   return static_cast<char>(c);
 }
 
-// Reads the board file's bytes as the game's text file does: the data ends at the end of the
-// file or at a byte 26, and a lone LF counts as CR LF.
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size() && bytes[i] != 26; ++i) {
-      if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) data_.push_back('\r');
-      data_.push_back(bytes[i]);
-    }
+// The board file's bytes with every lone LF made a CR LF, so that a file with LF line ends reads
+// the same as one with CR LF.
+std::string WithCrLf(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 64);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(bytes[i]);
   }
+  return out;
+}
 
-  // The next byte; 26 at the end.
-  unsigned char Byte() {
-    return pos_ < data_.size() ? static_cast<unsigned char>(data_[pos_++]) : 26;
-  }
-
-  // Skips the rest of the line, up to and including its CR and an LF right after it.
-  void SkipLine() {
-    while (pos_ < data_.size() && data_[pos_] != '\r') ++pos_;
-    if (pos_ < data_.size()) ++pos_;
-    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-  }
-
-  // Skips bytes up to 32 and reads the run of bytes above 32 as a signed 16-bit whole number;
-  // 0 at the end. False when the run is not such a number.
-  bool Int(int& n) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (pos_ < data_.size() && blank(data_[pos_])) ++pos_;
-    std::size_t end = pos_;
-    while (end < data_.size() && !blank(data_[end])) ++end;
-    std::string_view run(data_.data() + pos_, end - pos_);
-    pos_ = end;
-    if (run.empty()) {
-      n = 0;
-      return true;
-    }
-    bool neg = run[0] == '-';
-    if (run[0] == '-' || run[0] == '+') run.remove_prefix(1);
-    if (run.empty()) return false;
-    long v = 0;
-    for (char c : run) {
-      if (c < '0' || c > '9') return false;
-      v = v * 10 + (c - '0');
-      if (v > 32768) return false;
-    }
-    if (neg) v = -v;
-    if (v < -32768 || v > 32767) return false;
-    n = static_cast<int>(v);
-    return true;
-  }
-
- private:
-  std::string data_;
-  std::size_t pos_ = 0;
-};
+// Reads a whole number that fits 16 bits as the text file reads integers (0 at the end of the
+// data); false when the run of bytes is not such a number.
+bool ReadInt16(titscr::TextFile& in, int& n) {
+  long v = 0;
+  if (!in.ReadInt(v) || v < INT16_MIN || v > INT16_MAX) return false;
+  n = static_cast<int>(v);
+  return true;
+}
 
 // Reads a whole file through the toolkit; false with the system's reason when it cannot.
 bool LoadFile(const std::string& path, std::string& bytes, std::string& why) {
@@ -131,14 +97,16 @@ int CountDots(const Board& b) {
 
 BoardFile ParseBoard(std::string_view bytes) {
   BoardFile b;
-  Reader in(bytes);
+  titscr::TextFile in;
+  in.ResetFrom(WithCrLf(bytes));
   for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) b.brd[row][col] = in.Byte();
+    for (int col = 1; col <= kCols; ++col)
+      b.brd[row][col] = static_cast<unsigned char>(in.ReadByte());
     in.SkipLine();
   }
   auto pair = [&](int& y, int& x, const char* what) {
     if (!b.error.empty()) return;
-    if (!in.Int(y) || !in.Int(x))
+    if (!ReadInt16(in, y) || !ReadInt16(in, x))
       b.error = std::string("the ") + what + " is not two whole numbers";
     in.SkipLine();
   };
