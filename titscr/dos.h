@@ -119,6 +119,8 @@ class TextFile {
 
  private:
   void Fail(int err);
+  // Closes what is open and starts a new opening for reading or writing, with no failure kept.
+  void Begin(bool writing);
   // Whether bytes can still be read: open for reading and no byte 26 met.
   bool Reading() const { return IsOpen() && !writing_ && !ctrlz_; }
   // The next byte read, or EOF; a failed read is kept as the file's failure.

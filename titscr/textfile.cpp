@@ -77,17 +77,21 @@ void TextFile::Fail(int err) {
   if (error_.empty()) error_ = std::strerror(err);
 }
 
+void TextFile::Begin(bool writing) {
+  if (IsOpen()) Close();
+  error_.clear();
+  writing_ = writing;
+  created_ = false;
+  ctrlz_ = false;
+}
+
 void TextFile::Assign(std::string_view name) {
   if (IsOpen()) Close();
   name_ = name;
 }
 
 bool TextFile::Reset() {
-  if (IsOpen()) Close();
-  error_.clear();
-  writing_ = false;
-  created_ = false;
-  ctrlz_ = false;
+  Begin(false);
   const std::string path = ResolveName(name_);
   if (path.empty()) {
     Fail(ENOENT);
@@ -110,11 +114,7 @@ bool TextFile::Reset() {
 }
 
 bool TextFile::Rewrite() {
-  if (IsOpen()) Close();
-  error_.clear();
-  writing_ = true;
-  created_ = false;
-  ctrlz_ = false;
+  Begin(true);
   const std::string path = ResolveName(name_);
   if (path.empty()) {
     Fail(ENOENT);
@@ -193,11 +193,7 @@ bool TextFile::StreamOver(int fd, const std::string& path) {
 }
 
 bool TextFile::RewriteNew() {
-  if (IsOpen()) Close();
-  error_.clear();
-  writing_ = true;
-  ctrlz_ = false;
-  created_ = false;
+  Begin(true);
   temp_.clear();
   // A name that differs only in case would be found in place of this one when typed.
   if (!FSearch(name_).empty()) {
@@ -243,11 +239,7 @@ bool TextFile::Close() {
 }
 
 void TextFile::ResetFrom(std::string_view bytes) {
-  if (IsOpen()) Close();
-  error_.clear();
-  writing_ = false;
-  created_ = false;
-  ctrlz_ = false;
+  Begin(false);
   mem_.assign(bytes);
   pos_ = 0;
   in_memory_ = true;

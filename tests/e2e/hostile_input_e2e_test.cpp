@@ -16,16 +16,6 @@ namespace {
 
 class HostileInputTest : public InScratchFolder<> {
  protected:
-  std::unique_ptr<PtySession> StartMill() {
-    Launch l;
-    l.program = E2E_BLATHERMILL_PATH;
-    l.cwd = dir_.string();
-    auto s = std::make_unique<PtySession>(l);
-    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
-    s->Send(" ");
-    EXPECT_TRUE(s->WaitForText("Your Choice:"));
-    return s;
-  }
 };
 
 // Colour, title, bracketed-paste, cursor-report and device-control sequences.
@@ -34,7 +24,7 @@ const std::string kSequences[] = {"\x1b[1;31m",          "\x1b]0;title\x07", "\x
                                   "\x1b]52;c;aGk=\x1b\\"};
 
 TEST_F(HostileInputTest, PastedSequencesAndUnknownCharactersVanishFromAnswers) {
-  auto s = StartMill();
+  auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
   // "1" and "4" with every sequence and some characters without a byte between them: the menu
   // reads 14 and the program ends.
   std::string paste = "1";
@@ -49,7 +39,7 @@ TEST_F(HostileInputTest, PastedSequencesAndUnknownCharactersVanishFromAnswers) {
 }
 
 TEST_F(HostileInputTest, PastedTextReachesAnEntryWithoutItsSequences) {
-  auto s = StartMill();
+  auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
   s->Send("1\r1\r");
   ASSERT_TRUE(s->WaitForText("Currently:"));
   std::string paste = "Tom";

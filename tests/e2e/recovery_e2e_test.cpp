@@ -28,18 +28,6 @@ void PrintTo(const WayOut& w, std::ostream* os) {
 
 class RecoveryTest : public InScratchFolder<::testing::TestWithParam<WayOut>> {
  protected:
-  // Starts the program and brings it to the menu.
-  std::unique_ptr<PtySession> StartAtMenu() {
-    Launch l;
-    l.program = E2E_BLATHERMILL_PATH;
-    l.cwd = dir_.string();
-    auto s = std::make_unique<PtySession>(l);
-    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
-    s->Send(" ");
-    EXPECT_TRUE(s->WaitForText("Your Choice:"));
-    return s;
-  }
-
   // Ends the program the way of this test and checks how it ended.
   void EndAndCheck(PtySession& s) {
     GetParam().take(s);
@@ -66,7 +54,7 @@ class RecoveryTest : public InScratchFolder<::testing::TestWithParam<WayOut>> {
 };
 
 TEST_P(RecoveryTest, UnsavedListsAreWrittenBesideTheDataFile) {
-  auto s = StartAtMenu();
+  auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
   s->Send("1\r5\r");
   ASSERT_TRUE(s->WaitForText("Currently:"));
   s->Send("Tom\r0\r");
@@ -87,7 +75,7 @@ TEST_P(RecoveryTest, UnsavedListsAreWrittenBesideTheDataFile) {
 }
 
 TEST_P(RecoveryTest, WithoutChangesNothingIsWritten) {
-  auto s = StartAtMenu();
+  auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
   EndAndCheck(*s);
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
   if (GetParam().terminal_left) {

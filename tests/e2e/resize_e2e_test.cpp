@@ -106,10 +106,7 @@ class ResizeTest : public InScratchFolder<> {
     for (int n = 1; n <= 550; ++n)
       out << (lines.count(n) ? lines.at(n) : std::string(1, '\0')) << "\r\n";
     out.close();
-    auto s = Start(E2E_BLATHERMILL_PATH);
-    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
-    s->Send(" ");
-    EXPECT_TRUE(s->WaitForText("Your Choice:"));
+    auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
     s->Send("10\rL\r");
     EXPECT_TRUE(s->WaitForText("File Loaded:  L.BMD"));
     return s;

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+
+#include "pty_session.h"
 
 namespace e2e {
 
@@ -26,6 +29,19 @@ class InScratchFolder : public Base {
   std::string Bytes(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Starts `program` in the folder and takes it past its title screen to the menu of the
+  // sentence generator.
+  std::unique_ptr<PtySession> StartAtMenu(const char* program) {
+    Launch l;
+    l.program = program;
+    l.cwd = dir_.string();
+    auto s = std::make_unique<PtySession>(l);
+    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
+    s->Send(" ");
+    EXPECT_TRUE(s->WaitForText("Your Choice:"));
+    return s;
   }
 
   std::filesystem::path dir_;
