@@ -1,5 +1,8 @@
 // What shows the screen model and fills the key queue: the real terminal, or the headless
 // stand-in of the tests. The toolkit pushes the model to a backend only when it is about to wait.
+//
+// Failure: a backend that cannot go on ends the program with a Halt (input gone for good, a break,
+// a hang-up or a termination request); it reports nothing else.
 #pragma once
 
 #include <cstdint>
@@ -16,16 +19,23 @@ class Backend {
   // Shows what changed in the model (and rings its bells), then marks it shown.
   virtual void Present(Screen& screen) = 0;
   // Waits until input arrives or `ms` milliseconds have passed (ms < 0: no limit), moving the
-  // keys that arrive into `keys`; keys queued already do not end the wait. May end the program
-  // (Halt) when input has ended for good or a break, hang-up or termination request came in.
-  virtual void Wait(int ms, std::deque<char>& keys) = 0;
+  // keys that arrive into `keys`; keys queued already do not end the wait. A resize or a return
+  // from suspension meanwhile shows `screen` again whole. May end the program (Halt) when input
+  // has ended for good or a break, hang-up or termination request came in.
+  virtual void Wait(int ms, Screen& screen, std::deque<char>& keys) = 0;
   // Milliseconds on a monotonic clock.
   virtual uint64_t Now() = 0;
   // The rows the display offers for the small font (43 or 50 are used).
   virtual int MaxRows() = 0;
   // What Randomize seeds from when no seed is set: the wall clock on a real terminal.
   virtual uint64_t ClockSeed() { return 0; }
+  // Runs `work` so that a break or termination arriving meanwhile waits until it is done.
+  virtual void Uninterrupted(const std::function<void()>& work) { work(); }
 };
+
+// Runs `work` with breaks, hang-ups and termination requests held until it is done; the
+// terminal's way, which the headless backend shares so that tests see the same.
+void HoldingEndingSignals(const std::function<void()>& work);
 
 // The console the toolkit's operations act on: one model, one key queue, one backend.
 struct Console {
@@ -34,18 +44,17 @@ struct Console {
   Backend* backend = nullptr;
 };
 
+// The one console of the process.
 Console& TheConsole();
-// Puts `b` behind the console (nullptr: none); resets the model and the key queue.
-void Attach(Backend* b);
+// Puts `backend` behind the console (nullptr: none); resets the model and the key queue.
+void Attach(Backend* backend);
 // Shows the model when it changed.
 void Present();
 
-// Shows the model and waits up to `ms` for a key, without polling; true when a key is waiting.
-bool WaitForKey(int ms);
-
-// Runs `program` with `b` behind the console, as Run does: catches a Halt, calls `restore` to give
-// the terminal back, then the abandon handler when the program was abandoned, then writes the
-// Halt's message on standard error. Returns the exit code.
-int RunOn(Backend& b, const std::function<void()>& program, const std::function<void()>& restore);
+// Runs `program` with `backend` behind the console, as Run does: catches a Halt, calls `restore`
+// to give the terminal back, then the abandon handler when the program was abandoned, then writes
+// the Halt's message on standard error. Returns the exit code.
+int RunOn(Backend& backend, const std::function<void()>& program,
+          const std::function<void()>& restore);
 
 }  // namespace titscr

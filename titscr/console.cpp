@@ -1,8 +1,6 @@
 // The console operations on the model and the key queue, independent of what backend shows them.
 #include "console.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +19,7 @@ namespace {
 class NoBackend final : public Backend {
  public:
   void Present(Screen& s) override { s.MarkShown(); }
-  void Wait(int, std::deque<char>&) override { Halt(1, "no console is attached"); }
+  void Wait(int, Screen&, std::deque<char>&) override { Halt(1, "no console is attached"); }
   uint64_t Now() override { return 0; }
   int MaxRows() override { return 50; }
 };
@@ -78,9 +76,9 @@ Console& TheConsole() {
   return console;
 }
 
-void Attach(Backend* b) {
+void Attach(Backend* backend) {
   Console& c = TheConsole();
-  c.backend = b ? b : &no_backend;
+  c.backend = backend ? backend : &no_backend;
   c.screen = Screen{};
   c.keys.clear();
   polled_before = false;
@@ -171,7 +169,7 @@ bool KeyPressed() {
   if (!c.keys.empty()) return true;
   Present();
   const bool looping = polled_before && c.backend->Now() - last_empty_poll < kPollMs;
-  c.backend->Wait(looping ? kPollMs : 0, c.keys);
+  c.backend->Wait(looping ? kPollMs : 0, c.screen, c.keys);
   if (!c.keys.empty()) return true;
   last_empty_poll = c.backend->Now();
   polled_before = true;
@@ -182,7 +180,7 @@ char ReadKey() {
   Console& c = TheConsole();
   while (c.keys.empty()) {
     Present();
-    c.backend->Wait(-1, c.keys);
+    c.backend->Wait(-1, c.screen, c.keys);
   }
   char k = c.keys.front();
   c.keys.pop_front();
@@ -273,7 +271,7 @@ void Delay(int ms) {
   Present();
   const uint64_t end = c.backend->Now() + static_cast<uint64_t>(std::max(ms, 0));
   for (uint64_t now = c.backend->Now(); now < end; now = c.backend->Now()) {
-    c.backend->Wait(static_cast<int>(end - now), c.keys);
+    c.backend->Wait(static_cast<int>(end - now), c.screen, c.keys);
     Present();  // a resize or a return from suspension may have asked for a repaint
   }
 }
@@ -283,7 +281,7 @@ bool WaitForKey(int ms) {
   Present();
   const uint64_t end = c.backend->Now() + static_cast<uint64_t>(std::max(ms, 0));
   for (uint64_t now = c.backend->Now(); c.keys.empty() && now < end; now = c.backend->Now()) {
-    c.backend->Wait(static_cast<int>(end - now), c.keys);
+    c.backend->Wait(static_cast<int>(end - now), c.screen, c.keys);
     Present();
   }
   return !c.keys.empty();
@@ -327,8 +325,9 @@ void OnAbandon(std::function<void()> handler) {
   AbandonHandler() = std::move(handler);
 }
 
-int RunOn(Backend& b, const std::function<void()>& program, const std::function<void()>& restore) {
-  Attach(&b);
+int RunOn(Backend& backend, const std::function<void()>& program,
+          const std::function<void()>& restore) {
+  Attach(&backend);
   ch = 'Y';
   int code = 0;
   std::string message;
@@ -343,15 +342,8 @@ int RunOn(Backend& b, const std::function<void()>& program, const std::function<
   }
   if (restore) restore();
   Attach(nullptr);
-  if (abandoned && AbandonHandler()) {
-    // A second break or hang-up waits until what must not be lost is kept.
-    sigset_t ending, old;
-    sigemptyset(&ending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &old);
-    AbandonHandler()();
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-  }
+  // A second break or hang-up waits until what must not be lost is kept.
+  if (abandoned && AbandonHandler()) backend.Uninterrupted(AbandonHandler());
   if (!message.empty()) std::cerr << message << '\n';
   return code;
 }

@@ -21,7 +21,7 @@ class Headless final : public Backend {
     s.MarkShown();
   }
 
-  void Wait(int ms, std::deque<char>& keys) override {
+  void Wait(int ms, Screen&, std::deque<char>& keys) override {
     if (!script_.empty() && script_.begin()->first <= now_) return Deliver(keys);
     if (script_.empty()) {
       // Nothing more will ever arrive: a wait without end, or polling for too long, is the
@@ -38,6 +38,7 @@ class Headless final : public Backend {
 
   uint64_t Now() override { return now_; }
   int MaxRows() override { return max_rows_; }
+  void Uninterrupted(const std::function<void()>& work) override { HoldingEndingSignals(work); }
 
   void Add(uint64_t at, std::string_view bytes) {
     auto& q = script_[at];

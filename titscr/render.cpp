@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "console.h"
 #include "cp437.h"
@@ -87,9 +88,15 @@ std::string TerminfoString(const char* name) {
   return WithoutPadding(Str(name).c_str());
 }
 
-TermCaps TermCaps::Load(Palette palette) {
+Palette PaletteOf(int colours, int pairs, bool settable) {
+  if (!settable) return Palette::None;
+  if (colours >= 16 && pairs > 16) return Palette::Sixteen;
+  if (colours >= 8 && pairs > 8) return Palette::EightAndBold;
+  return Palette::None;
+}
+
+TermCaps TermCaps::Load() {
   TermCaps c;
-  c.palette = palette;
   c.bce = Flag("bce");
   c.am = Flag("am");
   c.xenl = Flag("xenl");
@@ -118,6 +125,9 @@ TermCaps TermCaps::Load(Palette palette) {
   c.smam = plain("smam");
   c.bel = plain("bel");
   if (c.bel.empty()) c.bel = "\a";
+  c.smcup = plain("smcup");
+  c.palette =
+      PaletteOf(tigetnum("colors"), tigetnum("pairs"), !c.setaf.empty() && !c.setab.empty());
   return c;
 }
 
@@ -129,15 +139,16 @@ TermCaps TermCaps::Of(const char* term) {
     set_curterm(in_use);
     return {};
   }
-  const int colours = tigetnum("colors");
-  TermCaps caps = Load(colours >= 16  ? Palette::Sixteen
-                       : colours >= 8 ? Palette::EightAndBold
-                                      : Palette::None);
+  TermCaps caps = Load();
   del_curterm(set_curterm(in_use));
   return caps;
 }
 
-void Renderer::Forget() {
+Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
+  Unknown();
+}
+
+void Renderer::Unknown() {
   for (auto& row : shown_) row.fill(Cell{' ', kUnknown});
   pen_known_ = false;
   cursor_known_ = false;
@@ -167,6 +178,19 @@ void Renderer::PlainPen(std::string& out) {
 
 void Renderer::Bell(std::string& out) {
   out += caps_.bel;
+}
+
+void Renderer::Notice(std::string_view text, std::string& out) {
+  Clear(out);
+  if (!cursor_known_) MoveTo(1, 1, out);
+  const int width = std::min({static_cast<int>(text.size()), cols_, Screen::kCols});
+  for (int x = 1; x <= width; ++x)
+    Put(Cell{static_cast<uint8_t>(text[static_cast<std::size_t>(x - 1)]), LightGray}, x, 1, out);
+}
+
+void Renderer::Reenter(std::string& out) {
+  out += caps_.smcup;
+  Unknown();
 }
 
 void Renderer::SetPen(uint8_t attr, std::string& out) {

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "screen.h"
 
@@ -22,6 +22,10 @@ std::string TerminfoString(const char* name);
 // no colours (bold for the bright ones).
 enum class Palette { Sixteen, EightAndBold, None };
 
+// The palette of a terminal with `colours` colours and `pairs` colour pairs (negative: none),
+// which can set its foreground and background (`settable`).
+Palette PaletteOf(int colours, int pairs, bool settable);
+
 // The terminal's own control strings and traits, from its terminfo entry.
 struct TermCaps {
   Palette palette = Palette::None;
@@ -29,26 +33,25 @@ struct TermCaps {
   bool am = false;    // writing the last column moves to the next row
   bool xenl = false;  // ...only when the next character comes
   std::string cup, clear, el, sgr0, bold, blink, setaf, setab, csr, indn, ind, cr, cub1, cuu1, cuf,
-      cub, cuu, cud, hpa, vpa, rmam, smam, bel;
+      cub, cuu, cud, hpa, vpa, rmam, smam, bel, smcup;
 
-  // The strings of the terminal curses has set up (the current terminfo entry).
-  static TermCaps Load(Palette palette);
-  // The strings of the terminal type `term` from the terminfo database, its palette from its
-  // number of colours; empty strings when the type is unknown.
+  // The strings and palette of the terminal curses has set up (the current terminfo entry).
+  static TermCaps Load();
+  // The strings and palette of the terminal type `term` from the terminfo database; empty
+  // strings when the type is unknown.
   static TermCaps Of(const char* term);
 };
 
 class Renderer {
  public:
-  explicit Renderer(TermCaps caps = {}) : caps_(std::move(caps)) { Forget(); }
+  // Knows nothing yet of what the terminal shows: the first frame should be a whole one.
+  explicit Renderer(TermCaps caps = {});
 
   // The terminal's size in cells.
   void SetSize(int cols, int lines) {
     cols_ = cols;
     lines_ = lines;
   }
-  // Something else wrote to the terminal: its cells, pen and cursor are unknown.
-  void Forget();
   // Appends the bytes that make the terminal show `s`: with `whole`, from a cleared terminal;
   // else only what differs from what it shows now, scrolling it first as the model scrolled.
   void Frame(const Screen& s, bool whole, std::string& out);
@@ -56,11 +59,21 @@ class Renderer {
   void PlainPen(std::string& out);
   // Appends the bytes that ring the terminal's bell.
   void Bell(std::string& out);
+  // Appends the bytes that show `text` alone on the cleared terminal, from its top left corner and
+  // cut to its width, in place of the model.
+  void Notice(std::string_view text, std::string& out);
+  // Appends the bytes that take the terminal again after it was given back to the shell (its
+  // alternate screen, where it has one); what it shows is then unknown until a whole frame.
+  void Reenter(std::string& out);
 
  private:
   static constexpr uint8_t kUnknown = 0xFF;  // no model colour has bits 4-6 set
 
+  // Marks every cell, the pen and the cursor unknown.
+  void Unknown();
+  // What of a colour the terminal can show.
   uint8_t Look(uint8_t attr) const;
+  // Whether a cell shows as an empty one.
   bool Blank(const Cell& c) const;
   bool Same(const Cell& model, const Cell& shown) const;
   void Clear(std::string& out);

@@ -1,7 +1,8 @@
-// The real terminal behind the console, through ncursesw: it shows the screen model (code page
-// 437 glyphs, the PC colours on black), reads the keyboard itself from standard input through
-// the key decoder, and owns every change it makes to the terminal, undoing them on each way out,
-// signals included.
+// The real terminal behind the console: it shows the screen model (code page 437 glyphs, the PC
+// colours on black) through the renderer, which writes every byte of it, reads the keyboard
+// itself from standard input through the key decoder, and owns every change it makes to the
+// terminal, undoing them on each way out, signals included. Curses only describes the terminal
+// (terminfo), sets its modes up and gives it back.
 //
 // Signal handlers only set a flag and write a byte to a pipe that the wait polls, so that all
 // the real work (ending the program, resizing, suspending) happens in the wait, outside them.
@@ -121,11 +122,6 @@ bool Utf8Locale() {
   return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
 }
 
-// ANSI colour numbers of the PC colours 0-7: black, blue, green, cyan, red, magenta, brown (the
-// dark yellow), light grey (the dark white).
-constexpr short kAnsiOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 class Terminal final : public Backend {
  public:
   // Takes the terminal; returns what is missing when it cannot.
@@ -134,19 +130,13 @@ class Terminal final : public Backend {
   void Close();
 
   void Present(Screen& s) override;
-  void Wait(int ms, std::deque<char>& keys) override;
+  void Wait(int ms, Screen& s, std::deque<char>& keys) override;
   uint64_t Now() override;
   int MaxRows() override { return LINES; }
   uint64_t ClockSeed() override;
+  void Uninterrupted(const std::function<void()>& work) override;
 
  private:
-  struct Style {
-    attr_t attrs;
-    short pair;
-  };
-
-  // Colour pairs for the PC colours on black, and black for cleared cells.
-  void SetUpColours();
   // The input modes: every key as typed, no echo, signals kept.
   void SetModes();
   // Our handlers for the ending, job-control and crash signals, the originals kept.
@@ -154,23 +144,22 @@ class Terminal final : public Backend {
   void RestoreHandlers();
   // What a crash handler writes to give the screen back.
   void PrepareResetBytes();
-  // The curses attributes and pair of a cell's PC colour.
-  Style StyleOf(uint8_t attr) const;
   // Shows what changed in the model (all of it after a resize), then the cursor.
   void Paint(Screen& s);
   // Writes bytes to the terminal, all of them.
   void Emit(const std::string& bytes);
   // Asks for a larger window in place of the screen.
   void ShowNotice(int rows);
-  // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints.
-  void HandleSignals();
-  // Gives the terminal back, stops until continued, then takes it again.
-  void Suspend();
-  // Takes the terminal again after a stop and repaints it whole.
-  void Resume();
-  // Takes the window's new size and repaints it whole.
-  void Resize();
-  void RepaintWhole();
+  // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints `s`.
+  void HandleSignals(Screen& s);
+  // Gives the terminal back, stops until continued, then takes it again showing `s`.
+  void Suspend(Screen& s);
+  // Takes the terminal again after a stop and shows `s` on it whole.
+  void Resume(Screen& s);
+  // Takes the window's new size and shows `s` on it whole.
+  void Resize(Screen& s);
+  // Shows `s` whole, or the notice when the window is too small for it.
+  void RepaintWhole(Screen& s);
   // Reads what standard input has and decodes it; true when keys reached the queue.
   bool ReadInput(std::deque<char>& keys);
   // Queues decoded keys, or holds them while the notice stands; true when queued.
@@ -180,8 +169,8 @@ class Terminal final : public Backend {
 
   SCREEN* scr_ = nullptr;
   bool open_ = false;
-  Palette palette_ = Palette::None;
-  bool whole_ = true;  // the next present clears the terminal and paints every row
+  bool given_back_ = false;  // the terminal was given to the shell for a suspension
+  bool whole_ = true;        // the next present clears the terminal and paints every row
   Renderer renderer_;
   int painted_rows_ = 0;    // rows of the model as last painted
   bool too_small_ = false;  // the notice stands instead of the screen
@@ -229,8 +218,7 @@ std::string Terminal::Open() {
   PrepareResetBytes();
   InstallHandlers();  // again: curses may have put its own in place
   SetModes();
-  SetUpColours();
-  renderer_ = Renderer(TermCaps::Load(palette_));
+  renderer_ = Renderer(TermCaps::Load());
   return {};
 }
 
@@ -239,9 +227,6 @@ void Terminal::SetModes() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
   curs_set(1);
   // On top of curses: every byte as typed (no CR to LF, no flow control, no literal-next or
   // discard keys), signals kept so that Ctrl-C, Ctrl-\ and Ctrl-Z act.
@@ -255,27 +240,6 @@ void Terminal::SetModes() {
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
   }
   def_prog_mode();  // what curses puts back after a suspension
-}
-
-void Terminal::SetUpColours() {
-  palette_ = Palette::None;
-  if (has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS > 16) {
-      palette_ = Palette::Sixteen;
-      for (short c = 0; c < 16; ++c)
-        init_pair(static_cast<short>(c + 1), static_cast<short>(kAnsiOfPc[c & 7] + (c & 8)),
-                  COLOR_BLACK);
-    } else if (COLOR_PAIRS > 8) {
-      palette_ = Palette::EightAndBold;
-      for (short c = 0; c < 8; ++c) init_pair(static_cast<short>(c + 1), kAnsiOfPc[c], COLOR_BLACK);
-    }
-  }
-  // Cleared cells are black, never the terminal's own background.
-  const Style blank = StyleOf(LightGray);
-  cchar_t bg;
-  const wchar_t space[2] = {L' ', L'\0'};
-  setcchar(&bg, space, blank.attrs, blank.pair, nullptr);
-  wbkgrndset(stdscr, &bg);
 }
 
 void Terminal::PrepareResetBytes() {
@@ -354,24 +318,6 @@ void Terminal::Close() {
   continued = 0;
 }
 
-Terminal::Style Terminal::StyleOf(uint8_t attr) const {
-  const int colour = attr & 0x0F;
-  Style st{attr & Blink ? A_BLINK : A_NORMAL, 0};
-  switch (palette_) {
-    case Palette::Sixteen:
-      st.pair = static_cast<short>(colour + 1);
-      break;
-    case Palette::EightAndBold:
-      st.pair = static_cast<short>((colour & 7) + 1);
-      if (colour & 8) st.attrs |= A_BOLD;
-      break;
-    case Palette::None:
-      if (colour & 8) st.attrs |= A_BOLD;
-      break;
-  }
-  return st;
-}
-
 void Terminal::Emit(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -403,11 +349,10 @@ void Terminal::Paint(Screen& s) {
 void Terminal::ShowNotice(int rows) {
   const std::string text = "Please make the window at least " + std::to_string(Screen::kCols) +
                            "x" + std::to_string(rows);
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
-  wrefresh(stdscr);
-  renderer_.Forget();  // curses wrote behind the renderer's back
+  renderer_.SetSize(COLS, LINES);
+  std::string out;
+  renderer_.Notice(text, out);
+  Emit(out);
   notice_rows_ = rows;
 }
 
@@ -416,7 +361,9 @@ void Terminal::Present(Screen& s) {
     if (!too_small_ || notice_rows_ != s.rows()) ShowNotice(s.rows());
     too_small_ = true;
     whole_ = true;
-    for (int i = 0; i < s.bells(); ++i) beep();
+    std::string bells;
+    for (int i = 0; i < s.bells(); ++i) renderer_.Bell(bells);
+    Emit(bells);
   } else {
     too_small_ = false;
     Paint(s);
@@ -424,26 +371,26 @@ void Terminal::Present(Screen& s) {
   s.MarkShown();
 }
 
-void Terminal::RepaintWhole() {
+void Terminal::RepaintWhole(Screen& s) {
   whole_ = true;
   notice_rows_ = 0;
-  Screen& s = TheConsole().screen;
   s.MarkAllDirty();
   Present(s);
 }
 
-void Terminal::Resize() {
+void Terminal::Resize(Screen& s) {
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resizeterm(ws.ws_row, ws.ws_col);
-  RepaintWhole();
+  RepaintWhole(s);
 }
 
-void Terminal::Suspend() {
+void Terminal::Suspend(Screen& s) {
   std::string plain;
   renderer_.PlainPen(plain);
   Emit(plain);
   endwin();
+  given_back_ = true;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &original_termios);
   struct sigaction ours {};
   struct sigaction dfl {};
@@ -457,33 +404,34 @@ void Terminal::Suspend() {
   raise(SIGTSTP);  // stops here until the shell continues us
   sigaction(SIGTSTP, &ours, nullptr);
   continued = 0;
-  Resume();
+  Resume(s);
 }
 
-void Terminal::Resume() {
+void Terminal::Resume(Screen& s) {
   // The shell may have changed the modes while we were stopped, and the size may differ.
   reset_prog_mode();
-  // A refresh through curses takes the terminal again (the alternate screen and the rest).
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  wrefresh(stdscr);
-  renderer_.Forget();
-  Resize();
+  if (given_back_) {
+    std::string out;
+    renderer_.Reenter(out);
+    Emit(out);
+    given_back_ = false;
+  }
+  Resize(s);
 }
 
-void Terminal::HandleSignals() {
+void Terminal::HandleSignals(Screen& s) {
   if (halt_signal) throw Halted{128 + halt_signal, {}, true};
   if (suspend_asked) {
     suspend_asked = 0;
-    Suspend();
+    Suspend(s);
   }
   if (continued) {
     continued = 0;
-    Resume();
+    Resume(s);
   }
   if (resized) {
     resized = 0;
-    Resize();
+    Resize(s);
   }
 }
 
@@ -515,10 +463,10 @@ bool Terminal::ReadInput(std::deque<char>& keys) {
   return Deliver(decoded, keys);
 }
 
-void Terminal::Wait(int ms, std::deque<char>& keys) {
+void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
   const uint64_t end = ms < 0 ? UINT64_MAX : Now() + static_cast<uint64_t>(ms);
   for (;;) {
-    HandleSignals();
+    HandleSignals(s);
     if (!too_small_ && !held_.empty()) {
       keys.insert(keys.end(), held_.begin(), held_.end());
       held_.clear();
@@ -557,6 +505,10 @@ uint64_t Terminal::Now() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void Terminal::Uninterrupted(const std::function<void()>& work) {
+  HoldingEndingSignals(work);
+}
+
 uint64_t Terminal::ClockSeed() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
@@ -564,6 +516,15 @@ uint64_t Terminal::ClockSeed() {
 }
 
 }  // namespace
+
+void HoldingEndingSignals(const std::function<void()>& work) {
+  sigset_t ending, old;
+  sigemptyset(&ending);
+  for (int sig : kHaltSignals) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &old);
+  work();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 int Run(const std::function<void()>& program) {
   Terminal terminal;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "backend.h"
 #include "console.h"
 #include "credits.h"
 #include "prompts.h"

@@ -35,7 +35,6 @@ enum Color : int {
 
 constexpr int CO80 = 3;
 constexpr int Font8x8 = 256;
-constexpr int kScreenCols = 80;
 
 // Sets of allowed answers for the prompts.
 using Charset = std::bitset<256>;
@@ -91,6 +90,8 @@ void WriteLn(const A&... a) {
 bool KeyPressed();
 // Waits for one keystroke and consumes it; an extended key gives 0, then its scan code.
 char ReadKey();
+// Shows the screen and waits up to `ms` for a key without polling; true when a key is waiting.
+bool WaitForKey(int ms);
 
 // Scan codes of extended keys.
 namespace scan {
