@@ -7,7 +7,7 @@
 
 #include "menu.h"
 #include "mill_test.h"
-#include "titscr/scratch_dir.h"
+#include "support/scratch_folder.h"
 
 using namespace blathermill;
 using namespace mill_test;
@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kAbandoned = 129;
 
-class MenuFaults : public scratch::ScratchDir {
+class MenuFaults : public support::InsideScratchFolder<> {
  protected:
   // Runs the program on `g`: a key ends the title, `keys` go to the menu.
   int Run(const std::string& keys) {
@@ -36,15 +36,15 @@ TEST_F(MenuFaults, ASaveIntoAReadOnlyFolderKeepsTheListsAndTheProgramGoesOn) {
   ASSERT_EQ(chmod("ro", 0555), 0);
   int code;
   {
-    scratch::Unprivileged user(dir_);
+    support::Unprivileged user(dir_);
     // The failed save, a key for its pause, then a save elsewhere, then quit.
     code = Run(kAddTom + "8\rro/DATA\rk" + "8\rDATA\r14\r");
   }
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(scratch::Names("ro"), std::vector<std::string>{});
+  EXPECT_EQ(support::Names("ro"), std::vector<std::string>{});
   Items is;
   SideComments sc;
-  ParseData(scratch::Get("DATA.BMD"), is, sc);
+  ParseData(support::ReadBytes("DATA.BMD"), is, sc);
   EXPECT_EQ(is[kSubjects][1], "Tom");
   EXPECT_EQ(g.fn, "DATA.BMD");
 }
@@ -53,7 +53,7 @@ TEST_F(MenuFaults, TheFailedSaveSaysWhyAndKeepsTheChangesUnsaved) {
   std::filesystem::create_directory("ro");
   ASSERT_EQ(chmod("ro", 0555), 0);
   {
-    scratch::Unprivileged user(dir_);
+    support::Unprivileged user(dir_);
     EXPECT_EQ(Run(kAddTom + "8\rro/DATA\r"), kAbandoned);
   }
   std::string screen = hl::Dump();
@@ -67,7 +67,7 @@ TEST_F(MenuFaults, TheFailedSaveSaysWhyAndKeepsTheChangesUnsaved) {
   // Quitting after it still warns: the changes are not on disk.
   g.Clear();
   {
-    scratch::Unprivileged user(dir_);
+    support::Unprivileged user(dir_);
     EXPECT_EQ(Run(kAddTom + "8\rro/DATA\rk14\r"), kAbandoned);
   }
   screen = hl::Dump();
@@ -87,12 +87,12 @@ TEST_F(MenuFaults, ACopyFileOnAFullDeviceStopsTheSentencesWithTheReason) {
 }
 
 TEST_F(MenuFaults, ADataFileThatCannotBeOpenedKeepsTheListsAndTheName) {
-  scratch::Put("CURRENT.BMD", FreeFile({{1, "Ann"}}));
+  support::WriteBytes("CURRENT.BMD", FreeFile({{1, "Ann"}}));
   // The dialog looks at the first 79 characters of a name, the open at all of it: a file that
   // the dialog finds is not there when it is opened, as when it is removed in between.
   const std::string stem79(79, 'L');
-  scratch::Put(stem79, "");
-  scratch::Put("LOCKED.BMD", FreeFile({{1, "secret"}}));
+  support::WriteBytes(stem79, "");
+  support::WriteBytes("LOCKED.BMD", FreeFile({{1, "secret"}}));
   ASSERT_EQ(chmod("LOCKED.BMD", 0), 0);
   struct Case {
     const char* name;
@@ -107,7 +107,7 @@ TEST_F(MenuFaults, ADataFileThatCannotBeOpenedKeepsTheListsAndTheName) {
     for (const bool key_after : {false, true}) {
       g.Clear();
       {
-        scratch::Unprivileged user(dir_);
+        support::Unprivileged user(dir_);
         EXPECT_EQ(Run("10\rCURRENT\r1\r2\rBob\r0\r10\r" + c.typed + (key_after ? "\rk" : "\r")),
                   kAbandoned)
             << c.name;

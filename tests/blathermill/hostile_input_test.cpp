@@ -3,7 +3,7 @@
 // keys typed during a pause. The question is asked again or the key ignored; nothing breaks.
 #include "menu.h"
 #include "mill_test.h"
-#include "titscr/scratch_dir.h"
+#include "support/scratch_folder.h"
 
 using namespace blathermill;
 using namespace mill_test;
@@ -53,7 +53,7 @@ using Timed = std::vector<std::pair<uint64_t, std::string>>;
 // The keys that stop the sentences a while after they started, then end the program.
 const Timed kStopAndQuit = {{10000, "x"}, {11000, "q"}, {12000, "14\r"}};
 
-class Hostile : public scratch::ScratchDir {
+class Hostile : public support::InsideScratchFolder<> {
  protected:
   // Runs the program on `g` with `keys` at the menu and `later` typed at their times; returns
   // the exit code.
@@ -118,7 +118,7 @@ TEST_F(Hostile, EveryNumberQuestionAsksAgainUntilItGetsANumberItTakes) {
 
 TEST_F(Hostile, EveryLetterQuestionAsksAgainUntilItGetsALetterItTakes) {
   // Subject 1 is used, so the editor asks whether to edit, delete or ignore it.
-  scratch::Put("L.BMD", FreeFile({{1, "Tom"}}));
+  support::WriteBytes("L.BMD", FreeFile({{1, "Tom"}}));
   struct Question {
     const char* name;
     std::string before;
@@ -169,7 +169,7 @@ TEST_F(Hostile, FileNamesOfEveryKindAreOnlyFileNames) {
     EXPECT_TRUE(Trim(hl::Row(hl::CursorY())).starts_with("Enter the filename without extension:"))
         << name << "\n"
         << hl::Dump();
-    EXPECT_EQ(scratch::Names(), std::vector<std::string>{}) << name;
+    EXPECT_EQ(support::Names(), std::vector<std::string>{}) << name;
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(Hostile, WhatTheEditorTookSurvivesASaveAndALoad) {
 }
 
 TEST_F(Hostile, KeysTypedDuringTheSentencesStopThemAndGoNoFurther) {
-  scratch::Put("L.BMD", FreeFile({{1, "Tom"}}));
+  support::WriteBytes("L.BMD", FreeFile({{1, "Tom"}}));
   hl::Start();
   hl::Keys(" ");
   hl::KeysAt(1000, "10\rL\r7\r1000\rn\r");
@@ -216,7 +216,7 @@ TEST_F(Hostile, KeysTypedDuringTheSentencesStopThemAndGoNoFurther) {
   hl::KeysAt(10000, "q");
   hl::KeysAt(11000, "14\r");
   EXPECT_EQ(hl::RunProgram([&] { Menu(g); }), 0);
-  EXPECT_EQ(scratch::Names(), std::vector<std::string>{"L.BMD"});
+  EXPECT_EQ(support::Names(), std::vector<std::string>{"L.BMD"});
 }
 
 }  // namespace

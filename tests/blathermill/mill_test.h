@@ -14,6 +14,8 @@
 
 #include "headless.h"
 #include "lists.h"
+#include "support/scratch_folder.h"
+#include "support/text.h"
 #include "titscr.h"
 
 namespace mill_test {
@@ -21,36 +23,9 @@ namespace mill_test {
 namespace fs = std::filesystem;
 namespace hl = titscr::headless;
 
-// A fresh folder removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "mill_test_XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // The absolute path of `name` inside the folder.
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using TempDir = support::ScratchFolder;
+using support::ReadBytes;
+using support::WriteBytes;
 
 // 550 lines, each the free marker, with some lines (1-based) replaced.
 inline std::string FreeFile(const std::map<int, std::string>& lines = {}) {
@@ -70,17 +45,8 @@ inline void Seed(int n) {
   ::unsetenv("TITSCR_SEED");
 }
 
-inline std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// How often `what` occurs in `text`.
-inline int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
+using support::Count;
+using support::Trim;
 
 // The trimmed text of rows from..to joined, for a line the screen wrapped.
 inline std::string Rows(int from, int to) {

@@ -8,7 +8,7 @@
 
 #include "menu.h"
 #include "mill_test.h"
-#include "titscr/scratch_dir.h"
+#include "support/scratch_folder.h"
 
 using namespace blathermill;
 using namespace mill_test;
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kAbandoned = 129;  // the script ran out while the program was asking
 
-class Recovery : public scratch::ScratchDir {
+class Recovery : public support::InsideScratchFolder<> {
  protected:
   // Runs the whole program: a key ends the title screen, `keys` go to the menu, then the input
   // ends. Returns the exit code; `err` gets what it wrote on standard error.
@@ -48,9 +48,9 @@ TEST(RecoveryName, CountsUpFromTheFirst) {
 
 TEST_F(Recovery, UnsavedListsGoToTheCurrentFolderWhenNoFileIsCurrent) {
   EXPECT_EQ(RunMain("1\r7\rTom\r0\r"), kAbandoned);
-  ASSERT_EQ(scratch::Names(), std::vector<std::string>{"BLATHERMILL-RECOVERED.BMD"});
-  EXPECT_EQ(scratch::Get("BLATHERMILL-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
-  EXPECT_EQ(err, "blathermill: unsaved changes written to " + dir_ +
+  ASSERT_EQ(support::Names(), std::vector<std::string>{"BLATHERMILL-RECOVERED.BMD"});
+  EXPECT_EQ(support::ReadBytes("BLATHERMILL-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
+  EXPECT_EQ(err, "blathermill: unsaved changes written to " + dir_.string() +
                      "/BLATHERMILL-RECOVERED.BMD (load it as \"BLATHERMILL-RECOVERED\" in "
                      "that folder)\n");
 }
@@ -66,43 +66,43 @@ TEST_F(Recovery, NothingIsWrittenWithoutUnsavedChanges) {
   for (const auto& c : cases) {
     std::filesystem::remove("DATA.BMD");
     EXPECT_EQ(RunMain(c.keys), kAbandoned) << c.name;
-    for (const auto& name : scratch::Names()) EXPECT_EQ(name, "DATA.BMD") << c.name;
+    for (const auto& name : support::Names()) EXPECT_EQ(name, "DATA.BMD") << c.name;
     EXPECT_EQ(err, "") << c.name;
   }
 }
 
 TEST_F(Recovery, TheFileGoesBesideTheDataFileUnderANameNoFileHas) {
   std::filesystem::create_directory("lists");
-  scratch::Put("lists/DATA.BMD", SubjectsFile({{1, "Ann"}}));
-  scratch::Put("lists/DATA-RECOVERED.BMD", "older");
-  scratch::Put("lists/data-recovered2.bmd", "old too");
+  support::WriteBytes("lists/DATA.BMD", SubjectsFile({{1, "Ann"}}));
+  support::WriteBytes("lists/DATA-RECOVERED.BMD", "older");
+  support::WriteBytes("lists/data-recovered2.bmd", "old too");
   // Load the file, then change subject 1 without saving.
   EXPECT_EQ(RunMain("10\rlists/DATA\r1\r1\re\r" + hl::key::Home + "Bob\r0\r"), kAbandoned);
-  EXPECT_EQ(scratch::Get("lists/DATA-RECOVERED.BMD"), "older");
-  EXPECT_EQ(scratch::Get("lists/data-recovered2.bmd"), "old too");
-  EXPECT_EQ(scratch::Get("lists/DATA.BMD"), SubjectsFile({{1, "Ann"}}));
-  const std::string kept = scratch::Get("lists/DATA-RECOVERED3.BMD");
+  EXPECT_EQ(support::ReadBytes("lists/DATA-RECOVERED.BMD"), "older");
+  EXPECT_EQ(support::ReadBytes("lists/data-recovered2.bmd"), "old too");
+  EXPECT_EQ(support::ReadBytes("lists/DATA.BMD"), SubjectsFile({{1, "Ann"}}));
+  const std::string kept = support::ReadBytes("lists/DATA-RECOVERED3.BMD");
   Items is;
   SideComments sc;
   ParseData(kept, is, sc);
   EXPECT_EQ(is[kSubjects][1], "BobAnn");
-  EXPECT_NE(err.find(dir_ + "/lists/DATA-RECOVERED3.BMD"), std::string::npos) << err;
+  EXPECT_NE(err.find(dir_.string() + "/lists/DATA-RECOVERED3.BMD"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(Recovery, ANameTypedButNotConfirmedIsNotTheCurrentFile) {
-  scratch::Put("OTHER.BMD", "keep");
+  support::WriteBytes("OTHER.BMD", "keep");
   // Saved as DATA, changed, then ended at the question whether OTHER may be replaced.
   EXPECT_EQ(RunMain("9\rDATA\r1\r7\rTom\r0\r8\rOTHER\r"), kAbandoned);
-  EXPECT_EQ(scratch::Get("OTHER.BMD"), "keep");
-  EXPECT_EQ(scratch::Get("DATA-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
-  EXPECT_EQ(scratch::Names(),
+  EXPECT_EQ(support::ReadBytes("OTHER.BMD"), "keep");
+  EXPECT_EQ(support::ReadBytes("DATA-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
+  EXPECT_EQ(support::Names(),
             (std::vector<std::string>{"DATA-RECOVERED.BMD", "DATA.BMD", "OTHER.BMD"}));
 }
 
 TEST_F(Recovery, TheRecoveryFileLoadsByItsNameWithoutTheExtension) {
   EXPECT_EQ(RunMain("1\r3\rTom\r0\r6\r2\rsays so\r0\r"), kAbandoned);
-  const std::string kept = scratch::Get("BLATHERMILL-RECOVERED.BMD");
+  const std::string kept = support::ReadBytes("BLATHERMILL-RECOVERED.BMD");
   ASSERT_FALSE(kept.empty());
   State g;
   hl::Start();
@@ -118,34 +118,35 @@ TEST_F(Recovery, TheRecoveryFileLoadsByItsNameWithoutTheExtension) {
 
 TEST_F(Recovery, AFolderThatTakesNoNewFileSendsItToTheCurrentFolder) {
   std::filesystem::create_directory("ro");
-  scratch::Put("ro/DATA.BMD", SubjectsFile({}));
+  support::WriteBytes("ro/DATA.BMD", SubjectsFile({}));
   ASSERT_EQ(chmod("ro", 0555), 0);
   {
-    scratch::Unprivileged user(dir_);
+    support::Unprivileged user(dir_);
     EXPECT_EQ(RunMain("10\rro/DATA\r2\r4\rruns\r0\r"), kAbandoned);
   }
-  EXPECT_EQ(scratch::Names("ro"), std::vector<std::string>{"DATA.BMD"});
+  EXPECT_EQ(support::Names("ro"), std::vector<std::string>{"DATA.BMD"});
   State want;
   want.is[kVerbs][4] = "runs";
-  EXPECT_EQ(scratch::Get("DATA-RECOVERED.BMD"), FormatData(want.is, want.sc));
-  EXPECT_NE(err.find(dir_ + "/DATA-RECOVERED.BMD"), std::string::npos) << err;
+  EXPECT_EQ(support::ReadBytes("DATA-RECOVERED.BMD"), FormatData(want.is, want.sc));
+  EXPECT_NE(err.find(dir_.string() + "/DATA-RECOVERED.BMD"), std::string::npos) << err;
 }
 
 TEST_F(Recovery, WhenNoFolderTakesItTheLineSaysTheChangesAreLostAndWhy) {
   // Even root cannot make a file in /proc; the current folder is made read-only for the user.
-  EXPECT_NE(WriteRecovery("x", "/proc/DATA.BMD").find("written to " + dir_), std::string::npos);
+  EXPECT_NE(WriteRecovery("x", "/proc/DATA.BMD").find("written to " + dir_.string()),
+            std::string::npos);
   std::filesystem::create_directory("ro");
   ASSERT_EQ(chmod("ro", 0555), 0);
   ASSERT_EQ(chdir("ro"), 0);
   std::string line;
   {
-    scratch::Unprivileged user(dir_);
+    support::Unprivileged user(dir_);
     line = WriteRecovery("x", "/proc/DATA.BMD");
   }
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-  EXPECT_EQ(line, "blathermill: unsaved changes lost: cannot write " + dir_ +
+  EXPECT_EQ(line, "blathermill: unsaved changes lost: cannot write " + dir_.string() +
                       "/ro/BLATHERMILL-RECOVERED.BMD: Permission denied");
-  EXPECT_EQ(scratch::Names("ro"), std::vector<std::string>{});
+  EXPECT_EQ(support::Names("ro"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <iterator>
 #include <memory>
 
+#include "program_folder.h"
 #include "pty_session.h"
-#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
 
-class BlathermillTest : public InScratchFolder<> {
+class BlathermillTest : public InProgramFolder<> {
  protected:
   std::unique_ptr<PtySession> Start() {
     Launch l;

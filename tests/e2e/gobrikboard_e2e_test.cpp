@@ -7,8 +7,8 @@
 #include <memory>
 #include <regex>
 
+#include "program_folder.h"
 #include "pty_session.h"
-#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -27,10 +27,10 @@ std::string Board() {
   return out + "2 2\r\n4 20\r\n4 3\r\n4 5\r\n4 7\r\n4 9\r\n";
 }
 
-class GobrikboardTest : public InScratchFolder<> {
+class GobrikboardTest : public InProgramFolder<> {
  protected:
   void SetUp() override {
-    InScratchFolder::SetUp();
+    InProgramFolder::SetUp();
     if (HasFatalFailure()) return;
     std::ofstream(dir_ / "board.dat", std::ios::binary) << Board();
   }

@@ -8,13 +8,13 @@
 #include <iterator>
 #include <memory>
 
+#include "program_folder.h"
 #include "pty_session.h"
-#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
 
-class HostileInputTest : public InScratchFolder<> {
+class HostileInputTest : public InProgramFolder<> {
  protected:
 };
 

@@ -11,21 +11,15 @@
 
 #include "pty_session.h"
 #include "screen_vs_model.h"
+#include "support/scratch_folder.h"
 
 namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class ProbeTest : public ::testing::Test {
+class ProbeTest : public support::InScratchFolder<> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-probe-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::unique_ptr<PtySession> Start(const std::string& term = "xterm-256color") {
     Launch l;
     l.program = E2E_PROBE_PATH;
@@ -70,7 +64,6 @@ class ProbeTest : public ::testing::Test {
     return keys;
   }
 
-  std::filesystem::path dir_;
   std::optional<ModelDump> model_;
 };
 

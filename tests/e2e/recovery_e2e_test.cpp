@@ -10,8 +10,8 @@
 #include <iterator>
 #include <memory>
 
+#include "program_folder.h"
 #include "pty_session.h"
-#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -26,7 +26,7 @@ void PrintTo(const WayOut& w, std::ostream* os) {
   *os << w.name;
 }
 
-class RecoveryTest : public InScratchFolder<::testing::TestWithParam<WayOut>> {
+class RecoveryTest : public InProgramFolder<::testing::TestWithParam<WayOut>> {
  protected:
   // Ends the program the way of this test and checks how it ended.
   void EndAndCheck(PtySession& s) {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <tuple>
 
+#include "program_folder.h"
 #include "pty_session.h"
-#include "scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -88,7 +88,7 @@ testing::AssertionResult GrowAndCompare(PtySession& s, const Picture& want) {
   return r;
 }
 
-class ResizeTest : public InScratchFolder<> {
+class ResizeTest : public InProgramFolder<> {
  protected:
   std::unique_ptr<PtySession> Start(const std::string& program) {
     Launch l;

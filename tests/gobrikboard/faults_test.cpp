@@ -4,7 +4,7 @@
 
 #include "fixture.h"
 #include "game.h"
-#include "titscr/scratch_dir.h"
+#include "support/scratch_folder.h"
 
 namespace gobrik::testing {
 namespace {
@@ -34,7 +34,7 @@ TEST(BoardFaults, NoReadableBoardWhereTheGameLooksStopsNamingThePlaces) {
     c.make(folder.dir());
     std::pair<int, std::string> got;
     {
-      scratch::Unprivileged user(folder.dir());
+      support::Unprivileged user(folder.dir());
       got = RunCapturing([&] { FindBoard({".", (folder.dir() / "empty").string()}); });
     }
     EXPECT_EQ(got.first, 1) << c.name;
@@ -48,12 +48,12 @@ TEST(BoardFaults, AnUnreadableBoardHereIsNotPassedOverForTheShippedOne) {
   hl::Start();
   ScratchFolder folder;
   std::filesystem::create_directory(folder.dir() / "ships");
-  scratch::Put(folder.dir() / "ships" / "board.dat", BoardText({}, kPositions));
-  scratch::Put(folder.dir() / "board.dat", BoardText({}, kPositions));
+  support::WriteBytes(folder.dir() / "ships" / "board.dat", BoardText({}, kPositions));
+  support::WriteBytes(folder.dir() / "board.dat", BoardText({}, kPositions));
   chmod((folder.dir() / "board.dat").c_str(), 0);
   std::pair<int, std::string> got;
   {
-    scratch::Unprivileged user(folder.dir());
+    support::Unprivileged user(folder.dir());
     got = RunCapturing([&] { FindBoard({".", (folder.dir() / "ships").string()}); });
   }
   EXPECT_EQ(got.first, 1);
@@ -67,7 +67,8 @@ TEST(BoardFaults, ABoardGoneBadByAClearEndsTheGameWithOneLine) {
     std::function<void(const std::string&)> spoil;
     std::string line;  // after the file's name
   } cases[] = {
-      {"malformed", [](const std::string& f) { scratch::Put(f, BoardText({}, "2 2\r\nx\r\n")); },
+      {"malformed",
+       [](const std::string& f) { support::WriteBytes(f, BoardText({}, "2 2\r\nx\r\n")); },
        ": the fruit position is not two whole numbers"},
       {"removed", [](const std::string& f) { std::filesystem::remove(f); },
        ": No such file or directory"},
@@ -87,7 +88,7 @@ TEST(BoardFaults, ABoardGoneBadByAClearEndsTheGameWithOneLine) {
     c.spoil(g.bfn);
     std::pair<int, std::string> got;
     {
-      scratch::Unprivileged user(folder.dir());
+      support::Unprivileged user(folder.dir());
       got = RunCapturing([&] { BoardClear(g); });
     }
     EXPECT_EQ(got.first, 1) << c.name;

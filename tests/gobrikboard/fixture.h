@@ -19,6 +19,7 @@
 #include "board.h"
 #include "headless.h"
 #include "state.h"
+#include "support/scratch_folder.h"
 #include "titscr.h"
 
 namespace gobrik::testing {
@@ -107,30 +108,7 @@ inline bool StopsAtPause(const std::vector<std::string>& batches,
 }
 
 // A scratch folder that becomes the current folder while the test runs.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "gobrik-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchFolder() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  const std::filesystem::path& dir() const { return dir_; }
-  // Writes `bytes` into the file `name` of this folder (or of a folder below it).
-  std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
-    const auto path = dir_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
- private:
-  std::filesystem::path dir_, old_;
-};
+using ScratchFolder = support::CurrentScratchFolder;
 
 // A board file in CR LF lines: the rows (padded to 50 with walls), then the position lines.
 inline std::string BoardText(const std::vector<std::string>& rows, const std::string& positions) {

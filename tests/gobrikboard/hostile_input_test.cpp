@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "game.h"
 #include "move.h"
+#include "support/text.h"
 
 namespace gobrik::testing {
 namespace {
@@ -26,11 +27,7 @@ std::string IgnoredControls() {
   return s;
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
+using support::Count;
 
 TEST_F(HostileSetup, TheCountOfPlayersIsAskedAgainUntilItIsTwoToFour) {
   const std::string replies[] = {"two",

@@ -8,39 +8,35 @@
 #include <csignal>
 
 #include "headless.h"
-#include "scratch_dir.h"
+#include "support/scratch_folder.h"
+#include "support/text.h"
 #include "titscr.h"
 
 using namespace titscr;
 namespace hl = titscr::headless;
-using scratch::Get;
-using scratch::Names;
-using scratch::Put;
-using scratch::Unprivileged;
+using support::Count;
+using support::Names;
+using support::ReadBytes;
+using support::Unprivileged;
+using support::WriteBytes;
 
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
 
 const std::string kCopied = "        1 file(s) copied.";
 const std::string kError = "Error:  Backup not successful!";
 
-class Backup : public scratch::ScratchDir {
+class Backup : public support::InsideScratchFolder<> {
  protected:
   void SetUp() override {
-    ScratchDir::SetUp();
-    drive_ = dir_ + "/drive";
+    InsideScratchFolder::SetUp();
+    drive_ = dir_.string() + "/drive";
     ASSERT_EQ(mkdir(drive_.c_str(), 0700), 0);
     setenv("TITSCR_DRIVE_A", drive_.c_str(), 1);
     unsetenv("TITSCR_DRIVE_Q");
   }
   void TearDown() override {
     unsetenv("TITSCR_DRIVE_A");
-    ScratchDir::TearDown();
+    InsideScratchFolder::TearDown();
   }
   // Runs the backup of ".BMD" files on the keys given; the screen as text.
   std::string Run(const std::string& keys) {
@@ -56,9 +52,9 @@ class Backup : public scratch::ScratchDir {
 TEST_F(Backup, CopiesTheFileByteForByteAndAsksForTheNext) {
   std::string data;
   for (int i = 0; i < 300000; ++i) data.push_back(static_cast<char>(i * 7 % 256));
-  Put("DATA.BMD", data);
+  WriteBytes("DATA.BMD", data);
   const std::string screen = Run("DATA\ra\r0\r");
-  EXPECT_EQ(Get(drive_ + "/DATA.BMD"), data);
+  EXPECT_EQ(ReadBytes(drive_ + "/DATA.BMD"), data);
   EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD"}));
   EXPECT_EQ(Count(screen, "Directory of "), 2) << screen;
   EXPECT_EQ(Count(screen, "Backing in progress!\n" + kCopied + "\nDirectory of "), 1) << screen;
@@ -68,19 +64,19 @@ TEST_F(Backup, CopiesTheFileByteForByteAndAsksForTheNext) {
 }
 
 TEST_F(Backup, CopiesUnderTheFilesOwnNameAndReplacesAnOlderCopy) {
-  Put("Data.Bmd", "new");
-  Put(drive_ + "/Data.Bmd", "old");
+  WriteBytes("Data.Bmd", "new");
+  WriteBytes(drive_ + "/Data.Bmd", "old");
   ASSERT_EQ(mkdir("sub", 0700), 0);
-  Put("sub/Deep.BMD", "deep");
+  WriteBytes("sub/Deep.BMD", "deep");
   const std::string screen = Run("DATA\ra\rsub/deep\rA\r0\r");
   EXPECT_EQ(Count(screen, kCopied), 2) << screen;
   EXPECT_EQ(Names(drive_), (std::vector<std::string>{"Data.Bmd", "Deep.BMD"}));
-  EXPECT_EQ(Get(drive_ + "/Data.Bmd"), "new");
-  EXPECT_EQ(Get(drive_ + "/Deep.BMD"), "deep");
+  EXPECT_EQ(ReadBytes(drive_ + "/Data.Bmd"), "new");
+  EXPECT_EQ(ReadBytes(drive_ + "/Deep.BMD"), "deep");
 }
 
 TEST_F(Backup, ZeroAtEitherQuestionEndsWithoutCopying) {
-  Put("DATA.BMD", "x");
+  WriteBytes("DATA.BMD", "x");
   for (const char* keys : {"0\r", "DATA\r0\r", "DATA\r1\r0\r"}) {
     const std::string screen = Run(keys);
     EXPECT_EQ(Names(drive_).size(), 0u) << keys;
@@ -92,7 +88,7 @@ TEST_F(Backup, ZeroAtEitherQuestionEndsWithoutCopying) {
 }
 
 TEST_F(Backup, AMissingFileIsAskedForAgain) {
-  Put("DATA.BMD", "x");
+  WriteBytes("DATA.BMD", "x");
   const std::string screen = Run("nothing\rDATA.BMD\r0\r");
   EXPECT_EQ(Count(screen, "File Not Found!  Try a Different Filename!\nDirectory of "), 2)
       << screen;
@@ -101,8 +97,8 @@ TEST_F(Backup, AMissingFileIsAskedForAgain) {
 }
 
 TEST_F(Backup, ALetterWithoutAFolderEndsTheBackupAfterAPause) {
-  Put("DATA.BMD", "x");
-  Put("plain", "");
+  WriteBytes("DATA.BMD", "x");
+  WriteBytes("plain", "");
   struct Case {
     const char* value;  // nullptr: unset
   } cases[] = {{nullptr}, {""}, {"/no/such/folder"}, {"plain"}};
@@ -119,7 +115,7 @@ TEST_F(Backup, ALetterWithoutAFolderEndsTheBackupAfterAPause) {
   }
   unsetenv("TITSCR_DRIVE_Q");
   EXPECT_EQ(Names(drive_).size(), 0u);
-  EXPECT_EQ(Get("plain"), "");
+  EXPECT_EQ(ReadBytes("plain"), "");
 }
 
 TEST_F(Backup, TypedNamesAreFileNamesAndNothingElse) {
@@ -134,11 +130,11 @@ TEST_F(Backup, TypedNamesAreFileNamesAndNothingElse) {
                                           "&& touch pwned",
                                           ">pwned",
                                           "*"};
-  for (const auto& n : names) Put(n + ".BMD", n);
+  for (const auto& n : names) WriteBytes(n + ".BMD", n);
   for (const auto& n : names) {
     const std::string screen = Run(n + "\ra\r0\r");
     EXPECT_EQ(Count(screen, kCopied), 1) << n << "\n" << screen;
-    EXPECT_EQ(Get(drive_ + "/" + n + ".BMD"), n);
+    EXPECT_EQ(ReadBytes(drive_ + "/" + n + ".BMD"), n);
   }
   std::vector<std::string> copied = names;
   for (auto& n : copied) n += ".BMD";
@@ -149,41 +145,41 @@ TEST_F(Backup, TypedNamesAreFileNamesAndNothingElse) {
 }
 
 TEST_F(Backup, ACopyOntoItselfIsRefusedAndTheFileKept) {
-  Put("DATA.BMD", "precious");
+  WriteBytes("DATA.BMD", "precious");
   setenv("TITSCR_DRIVE_A", dir_.c_str(), 1);
   const std::string screen = Run("DATA\ra\r0\r");
   EXPECT_EQ(Count(screen, "DATA.BMD: File cannot be copied onto itself\nDirectory of "), 1)
       << screen;
-  EXPECT_EQ(Get("DATA.BMD"), "precious");
+  EXPECT_EQ(ReadBytes("DATA.BMD"), "precious");
 
   // Also through another spelling of the folder or a link in it.
-  setenv("TITSCR_DRIVE_A", (dir_ + "/drive/..//").c_str(), 1);
-  ASSERT_EQ(symlink((dir_ + "/DATA.BMD").c_str(), (drive_ + "/DATA.BMD").c_str()), 0);
+  setenv("TITSCR_DRIVE_A", (dir_.string() + "/drive/..//").c_str(), 1);
+  ASSERT_EQ(symlink((dir_.string() + "/DATA.BMD").c_str(), (drive_ + "/DATA.BMD").c_str()), 0);
   setenv("TITSCR_DRIVE_B", drive_.c_str(), 1);
   for (const char* letter : {"a", "b"}) {
     const std::string again = Run(std::string("data\r") + letter + "\r0\r");
     EXPECT_EQ(Count(again, "data.BMD: File cannot be copied onto itself"), 1) << again;
   }
   unsetenv("TITSCR_DRIVE_B");
-  EXPECT_EQ(Get("DATA.BMD"), "precious");
+  EXPECT_EQ(ReadBytes("DATA.BMD"), "precious");
 }
 
 TEST_F(Backup, AFailedCopyReportsOneLineAndTheBackupGoesOn) {
-  Put("DATA.BMD", "data");
-  Put("OTHER.BMD", "other");
+  WriteBytes("DATA.BMD", "data");
+  WriteBytes("OTHER.BMD", "other");
   ASSERT_EQ(mkdir((drive_ + "/DATA.BMD").c_str(), 0700), 0);  // in the way
   const std::string screen = Run("DATA\ra\rOTHER\ra\r0\r");
   EXPECT_EQ(Count(screen, "Backing in progress!\nDATA.BMD: Is a directory\nDirectory of "), 1)
       << screen;
   EXPECT_EQ(Count(screen, kCopied), 1) << screen;
-  EXPECT_EQ(Get(drive_ + "/OTHER.BMD"), "other");
+  EXPECT_EQ(ReadBytes(drive_ + "/OTHER.BMD"), "other");
   EXPECT_TRUE(std::filesystem::is_directory(drive_ + "/DATA.BMD"));
   EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD", "OTHER.BMD"}));
 }
 
 TEST_F(Backup, ACopyThatCannotBeWrittenLeavesTheOlderCopy) {
-  Put("DATA.BMD", std::string(100000, 'n'));
-  Put(drive_ + "/DATA.BMD", "older copy");
+  WriteBytes("DATA.BMD", std::string(100000, 'n'));
+  WriteBytes(drive_ + "/DATA.BMD", "older copy");
   // A file-size limit makes the write fail even for root.
   signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -195,12 +191,12 @@ TEST_F(Backup, ACopyThatCannotBeWrittenLeavesTheOlderCopy) {
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(Count(screen, "Backing in progress!\nDATA.BMD: File too large\nDirectory of "), 1)
       << screen;
-  EXPECT_EQ(Get(drive_ + "/DATA.BMD"), "older copy");
+  EXPECT_EQ(ReadBytes(drive_ + "/DATA.BMD"), "older copy");
   EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD"}));
 }
 
 TEST_F(Backup, AReadOnlyFolderReportsOneLine) {
-  Put("DATA.BMD", "data");
+  WriteBytes("DATA.BMD", "data");
   chmod(drive_.c_str(), 0555);
   std::string screen;
   {

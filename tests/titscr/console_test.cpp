@@ -2,10 +2,12 @@
 #include <signal.h>
 
 #include "headless.h"
+#include "support/text.h"
 #include "titscr.h"
 
 using namespace titscr;
 namespace hl = titscr::headless;
+using support::Trim;
 
 namespace {
 
@@ -13,11 +15,6 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { hl::Start(); }
 };
-
-std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 TEST_F(ConsoleTest, FieldWidthsRightAlignAndNeverCut) {
   struct Case {

@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 
-#include "scratch_dir.h"
+#include "support/scratch_folder.h"
 #include "titscr.h"
 
 using namespace titscr;
-using scratch::Put;
+using support::WriteBytes;
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(GetEnv, GivesTheValueOrEmpty) {
   EXPECT_EQ(GetEnv("TITSCR_TEST_VALUE"), "");
 }
 
-class Dos : public scratch::ScratchDir {};
+class Dos : public support::InsideScratchFolder<> {};
 
 TEST_F(Dos, FExpandResolvesDotsTextuallyAndKeepsCase) {
   const std::string cwd = std::filesystem::current_path().string();
@@ -82,7 +82,7 @@ TEST_F(Dos, FExpandResolvesDotsTextuallyAndKeepsCase) {
 TEST_F(Dos, FExpandOfARemovedFolderDoesNotThrow) {
   ASSERT_EQ(mkdir("gone", 0700), 0);
   ASSERT_EQ(chdir("gone"), 0);
-  ASSERT_EQ(rmdir((dir_ + "/gone").c_str()), 0);
+  ASSERT_EQ(rmdir((dir_.string() + "/gone").c_str()), 0);
   EXPECT_NO_THROW(FExpand("x"));
   EXPECT_EQ(FExpand("/a/../b"), "/b");
 }
@@ -101,8 +101,8 @@ std::pair<std::multiset<std::string>, int> Walk(const std::string& pattern) {
 
 TEST_F(Dos, FindGivesRegularVisibleMatchingFilesOnly) {
   for (const char* n : {"DATA.BMD", "other.bmd", "My.Notes.Bmd", "a.bmd.bak", "bmd", "x.txt"})
-    Put(n, "1234");
-  Put(".hidden.bmd", "x");
+    WriteBytes(n, "1234");
+  WriteBytes(".hidden.bmd", "x");
   ASSERT_EQ(mkdir("folder.bmd", 0700), 0);
   ASSERT_EQ(symlink("DATA.BMD", "link.bmd"), 0);
   ASSERT_EQ(symlink("missing", "dangling.bmd"), 0);
@@ -122,13 +122,13 @@ TEST_F(Dos, FindGivesRegularVisibleMatchingFilesOnly) {
 }
 
 TEST_F(Dos, FindFillsSizeTimeAndKeepsTheWalkGoing) {
-  Put("a.bmd", std::string(1234, 'x'));
+  WriteBytes("a.bmd", std::string(1234, 'x'));
   // A sparse file bigger than 32 bits can count.
   const int64_t big = int64_t{5} << 30;
-  Put("b.bmd", "");
+  WriteBytes("b.bmd", "");
   ASSERT_EQ(truncate("b.bmd", big), 0);
-  scratch::SetLocalTime("a.bmd", 1995, 6, 5, 9, 7);
-  scratch::SetLocalTime("b.bmd", 2040, 12, 31, 23, 59);
+  support::SetLocalTime("a.bmd", 1995, 6, 5, 9, 7);
+  support::SetLocalTime("b.bmd", 2040, 12, 31, 23, 59);
 
   SearchRec f;
   std::map<std::string, std::pair<int64_t, int64_t>> seen;
@@ -154,15 +154,15 @@ TEST_F(Dos, FindInAFolderThatCannotBeReadIsNotTheEndOfTheList) {
   FindFirst("nowhere/*.BMD", 33, f);
   EXPECT_NE(DosError, 0);
   EXPECT_NE(DosError, 18);
-  Put("plain", "");
+  WriteBytes("plain", "");
   FindFirst("plain/*.BMD", 33, f);
   EXPECT_NE(DosError, 0);
   EXPECT_NE(DosError, 18);
 }
 
 TEST_F(Dos, FindRestartsCleanlyOnTheSameRecord) {
-  Put("a.bmd", "");
-  Put("b.bmd", "");
+  WriteBytes("a.bmd", "");
+  WriteBytes("b.bmd", "");
   SearchRec f;
   FindFirst("*.bmd", 33, f);
   ASSERT_EQ(DosError, 0);
@@ -180,30 +180,30 @@ TEST_F(Dos, DiskSpaceIsPositiveAndFreeFitsInSize) {
 }
 
 TEST_F(Dos, ResolveNamePrefersTheExactNameThenAnyCase) {
-  Put("data.bmd", "lower");
+  WriteBytes("data.bmd", "lower");
   ASSERT_EQ(mkdir("Sub", 0700), 0);
-  Put("Sub/Inner.Txt", "");
+  WriteBytes("Sub/Inner.Txt", "");
   EXPECT_EQ(ResolveName("data.bmd"), "data.bmd");
   EXPECT_EQ(ResolveName("DATA.BMD"), "data.bmd");
   EXPECT_EQ(ResolveName("data.BMD"), "data.bmd");
   EXPECT_EQ(ResolveName("sub/inner.txt"), "Sub/Inner.Txt");
-  EXPECT_EQ(ResolveName(dir_ + "/SUB/INNER.TXT"), dir_ + "/Sub/Inner.Txt");
+  EXPECT_EQ(ResolveName(dir_.string() + "/SUB/INNER.TXT"), dir_.string() + "/Sub/Inner.Txt");
   EXPECT_EQ(ResolveName("nothing.bmd"), "nothing.bmd");
   EXPECT_EQ(ResolveName("nodir/data.bmd"), "nodir/data.bmd");
   EXPECT_EQ(ResolveName(""), "");
 
-  Put("DATA.BMD", "upper");
-  Put("Data.Bmd", "mixed");
+  WriteBytes("DATA.BMD", "upper");
+  WriteBytes("Data.Bmd", "mixed");
   EXPECT_EQ(ResolveName("data.bmd"), "data.bmd");  // exact wins
   EXPECT_EQ(ResolveName("DATA.BMD"), "DATA.BMD");
   EXPECT_EQ(ResolveName("dATA.bmd"), "DATA.BMD");  // several: the first in byte order
 }
 
 TEST_F(Dos, FSearchFindsRegularFilesInAnyCase) {
-  Put("data.bmd", "");
+  WriteBytes("data.bmd", "");
   ASSERT_EQ(mkdir("FOLDER.BMD", 0700), 0);
   ASSERT_EQ(symlink("data.bmd", "link.bmd"), 0);
-  EXPECT_EQ(FSearch(FExpand("DATA.BMD")), dir_ + "/data.bmd");
+  EXPECT_EQ(FSearch(FExpand("DATA.BMD")), dir_.string() + "/data.bmd");
   EXPECT_EQ(FSearch("data.bmd"), "data.bmd");
   EXPECT_EQ(FSearch("link.bmd"), "link.bmd");
   EXPECT_EQ(FSearch("FOLDER.BMD"), "");

@@ -3,38 +3,38 @@
 #include <sys/stat.h>
 
 #include "dos.h"
-#include "scratch_dir.h"
+#include "support/scratch_folder.h"
 
 using namespace titscr;
 
 namespace {
 
-class Faults : public scratch::ScratchDir {};
+class Faults : public support::InsideScratchFolder<> {};
 
 TEST_F(Faults, ANewFileNeverReplacesOneInAnyCaseOfLetters) {
-  scratch::Put("kept.txt", "old");
+  support::WriteBytes("kept.txt", "old");
   for (const char* name : {"kept.txt", "KEPT.TXT"}) {
     TextFile f;
     f.Assign(name);
     EXPECT_FALSE(f.RewriteNew()) << name;
     EXPECT_EQ(f.Reason(), "File exists") << name;
   }
-  EXPECT_EQ(scratch::Get("kept.txt"), "old");
-  EXPECT_EQ(scratch::Names(), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(support::ReadBytes("kept.txt"), "old");
+  EXPECT_EQ(support::Names(), std::vector<std::string>{"kept.txt"});
 
   TextFile f;
   f.Assign("new.txt");
   ASSERT_TRUE(f.RewriteNew());
   f.WriteLn("line");
   EXPECT_TRUE(f.Close());
-  EXPECT_EQ(scratch::Get("new.txt"), "line\r\n");
+  EXPECT_EQ(support::ReadBytes("new.txt"), "line\r\n");
 }
 
 TEST_F(Faults, ANewFileThatFailsIsRemoved) {
   std::filesystem::create_directory("ro");
   ASSERT_EQ(chmod("ro", 0555), 0);
   {
-    scratch::Unprivileged user(dir_);
+    support::Unprivileged user(dir_);
     TextFile f;
     f.Assign("ro/new.txt");
     EXPECT_FALSE(f.RewriteNew());
@@ -47,8 +47,8 @@ TEST_F(Faults, ANewFileThatFailsIsRemoved) {
     ASSERT_TRUE(f.RewriteNew());
     f.Write("half");
   }
-  EXPECT_EQ(scratch::Names(), std::vector<std::string>{"ro"});
-  EXPECT_EQ(scratch::Names("ro"), std::vector<std::string>{});
+  EXPECT_EQ(support::Names(), std::vector<std::string>{"ro"});
+  EXPECT_EQ(support::Names("ro"), std::vector<std::string>{});
 }
 
 TEST_F(Faults, AFolderUnderProcTakesNoFileEvenForRoot) {

@@ -5,26 +5,18 @@
 #include <regex>
 
 #include "headless.h"
-#include "scratch_dir.h"
+#include "support/scratch_folder.h"
+#include "support/text.h"
 #include "titscr.h"
 
 using namespace titscr;
 namespace hl = titscr::headless;
+using support::Count;
+using support::Trim;
 namespace key = titscr::headless::key;
-using scratch::Put;
+using support::WriteBytes;
 
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
-std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 // The rows of the screen, trailing blanks cut, with the empty rows at the bottom dropped.
 std::vector<std::string> Rows() {
@@ -36,11 +28,11 @@ std::vector<std::string> Rows() {
 
 const std::string kPause = "Press any key or Escape to leave";
 
-class Files : public scratch::ScratchDir {
+class Files : public support::InsideScratchFolder<> {
  protected:
   // Makes `n` files with extension .BMD, the i-th of i bytes.
   void MakeFiles(int n) {
-    for (int i = 1; i <= n; ++i) Put("F" + std::to_string(i) + ".BMD", std::string(i, 'x'));
+    for (int i = 1; i <= n; ++i) WriteBytes("F" + std::to_string(i) + ".BMD", std::string(i, 'x'));
   }
   // Empties the current folder.
   static void ClearDir() {
@@ -49,28 +41,28 @@ class Files : public scratch::ScratchDir {
 };
 
 TEST_F(Files, ExistCountsOnlyRegularFiles) {
-  Put("data.bmd", "");
+  WriteBytes("data.bmd", "");
   ASSERT_EQ(mkdir("dir.bmd", 0700), 0);
   EXPECT_TRUE(Exist("data.bmd"));
   EXPECT_TRUE(Exist("DATA.BMD"));
-  EXPECT_TRUE(Exist(dir_ + "/Data.Bmd"));
+  EXPECT_TRUE(Exist(dir_.string() + "/Data.Bmd"));
   EXPECT_TRUE(Exist("./sub/../data.bmd"));
   EXPECT_FALSE(Exist("dir.bmd"));
   EXPECT_FALSE(Exist("data"));
   EXPECT_FALSE(Exist(""));
   // A name is cut to 79 characters before it is looked for.
   const std::string name79(79, 'n');
-  Put(name79, "");
+  WriteBytes(name79, "");
   EXPECT_TRUE(Exist(name79 + ".BMD"));
 }
 
 TEST_F(Files, AnEmptyListingShowsTheHeadingAndTotals) {
-  Put("other.txt", "12345");
+  WriteBytes("other.txt", "12345");
   hl::Start();
   Dir(".BMD");
   const auto rows = Rows();
   ASSERT_EQ(rows.size(), 3u) << hl::Dump();
-  EXPECT_EQ(rows[0], "Directory of " + dir_ + "/*.BMD");
+  EXPECT_EQ(rows[0], "Directory of " + dir_.string() + "/*.BMD");
   EXPECT_EQ(rows[1], "0 File(s) using 0 bytes");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(rows[2], m, std::regex(R"((\d+) bytes remaining out of (\d+))")))
@@ -82,10 +74,10 @@ TEST_F(Files, AnEmptyListingShowsTheHeadingAndTotals) {
 }
 
 TEST_F(Files, AnEntryLineHasItsFixedColumns) {
-  Put("DATA.BMD", std::string(1234, 'd'));
-  scratch::SetLocalTime("DATA.BMD", 1995, 6, 5, 9, 7);
-  Put("Notes.Bmd", "");
-  scratch::SetLocalTime("Notes.Bmd", 2024, 12, 31, 23, 59);
+  WriteBytes("DATA.BMD", std::string(1234, 'd'));
+  support::SetLocalTime("DATA.BMD", 1995, 6, 5, 9, 7);
+  WriteBytes("Notes.Bmd", "");
+  support::SetLocalTime("Notes.Bmd", 2024, 12, 31, 23, 59);
   hl::Start();
   Dir(".BMD");
   auto rows = Rows();
@@ -171,9 +163,9 @@ const std::string kLoadPrompt =
     "Enter the filename without extension:  (\"?\" for list or \"0\" to cancel) ";
 
 TEST_F(Files, FileLoadAsksUntilAFileExistsOrTheUserCancels) {
-  Put("DATA.BMD", "");
-  Put("lower.bmd", "");
-  Put("plain", "");
+  WriteBytes("DATA.BMD", "");
+  WriteBytes("lower.bmd", "");
+  WriteBytes("plain", "");
   ASSERT_EQ(mkdir("folder.BMD", 0700), 0);
   struct Case {
     std::string keys;
@@ -205,7 +197,7 @@ TEST_F(Files, FileLoadAsksUntilAFileExistsOrTheUserCancels) {
 }
 
 TEST_F(Files, FileLoadShowsItsTextsInOrder) {
-  Put("DATA.BMD", "");
+  WriteBytes("DATA.BMD", "");
   hl::Start();
   hl::Keys("x\r?\r0\r");
   std::string f;
@@ -222,8 +214,8 @@ TEST_F(Files, FileLoadShowsItsTextsInOrder) {
 }
 
 TEST_F(Files, FileSaveConfirmsTheReplacementOfAnExistingFile) {
-  Put("data.BMD", "");
-  Put("name.txt", "");
+  WriteBytes("data.BMD", "");
+  WriteBytes("name.txt", "");
   const std::string replace = "File exists!  Replace? (Y/N)";  // Dump cuts trailing blanks
   const std::string again = "Answer a Y or N please!";
   const std::string bad =

@@ -1,24 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "headless.h"
+#include "support/text.h"
 #include "titscr.h"
 
 using namespace titscr;
 namespace hl = titscr::headless;
+using support::Count;
+using support::Trim;
 namespace key = titscr::headless::key;
 
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
-std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 TEST(NumQues, AsksUntilTheNumberIsAllowed) {
   struct Case {

@@ -8,22 +8,22 @@
 
 #include <csignal>
 
-#include "scratch_dir.h"
+#include "support/scratch_folder.h"
 #include "titscr.h"
 
 using namespace titscr;
-using scratch::Get;
-using scratch::Names;
-using scratch::Put;
-using scratch::Unprivileged;
+using support::Names;
+using support::ReadBytes;
+using support::Unprivileged;
+using support::WriteBytes;
 
 namespace {
 
-class TextFiles : public scratch::ScratchDir {};
+class TextFiles : public support::InsideScratchFolder<> {};
 
 // The first `n` lines of a file's content, as ReadLn gives them.
 std::vector<std::string> Lines(const std::string& content, int n, std::size_t capacity = 255) {
-  Put("in.txt", content);
+  WriteBytes("in.txt", content);
   TextFile f;
   f.Assign("in.txt");
   EXPECT_TRUE(f.Reset());
@@ -77,7 +77,7 @@ TEST_F(TextFiles, ReadLnFollowsTheLineRules) {
 
 TEST_F(TextFiles, ReadByteGivesCtrlZFromTheEndOfTheData) {
   using namespace std::string_literals;
-  Put("b.txt", "AB\r\nC\x1a"s + "D");
+  WriteBytes("b.txt", "AB\r\nC\x1a"s + "D");
   TextFile f;
   f.Assign("b.txt");
   ASSERT_TRUE(f.Reset());
@@ -90,7 +90,7 @@ TEST_F(TextFiles, ReadByteGivesCtrlZFromTheEndOfTheData) {
   EXPECT_EQ(n, 0);
   EXPECT_EQ(f.ReadLn(), "");
 
-  Put("e.txt", "x");
+  WriteBytes("e.txt", "x");
   f.Assign("e.txt");
   ASSERT_TRUE(f.Reset());
   EXPECT_FALSE(f.Eof());
@@ -103,7 +103,7 @@ TEST_F(TextFiles, ReadByteGivesCtrlZFromTheEndOfTheData) {
 }
 
 TEST_F(TextFiles, BytesThenSkipLineReadARowAtATime) {
-  Put("board.txt", "abcdefXYZ\r\nshort\r\nnext line\r\n");
+  WriteBytes("board.txt", "abcdefXYZ\r\nshort\r\nnext line\r\n");
   TextFile f;
   f.Assign("board.txt");
   ASSERT_TRUE(f.Reset());
@@ -120,7 +120,7 @@ TEST_F(TextFiles, BytesThenSkipLineReadARowAtATime) {
 }
 
 TEST_F(TextFiles, ReadIntTakesASignedRunAfterBlanks) {
-  Put("n.txt", "  12\t-3\r\n\r\n+7 0042  -0\r\n99 rest of line\r\n5");
+  WriteBytes("n.txt", "  12\t-3\r\n\r\n+7 0042  -0\r\n99 rest of line\r\n5");
   TextFile f;
   f.Assign("n.txt");
   ASSERT_TRUE(f.Reset());
@@ -146,7 +146,7 @@ TEST_F(TextFiles, ReadIntRefusesMalformedNumbers) {
   for (const char* bad : {"12a", "-", "+", "--3", "1-2", "0x10", "1.5", "99999999999999999999",
                           "\xb3"
                           "5"}) {
-    Put("m.txt", std::string(" ") + bad + " 8\r\n");
+    WriteBytes("m.txt", std::string(" ") + bad + " 8\r\n");
     TextFile f;
     f.Assign("m.txt");
     ASSERT_TRUE(f.Reset());
@@ -174,7 +174,7 @@ TEST_F(TextFiles, ResetFailsWithTheSystemsReason) {
 }
 
 TEST_F(TextFiles, NamesAreFoundInAnyCase) {
-  Put("Data.Bmd", "old\r\n");
+  WriteBytes("Data.Bmd", "old\r\n");
   TextFile f;
   f.Assign("DATA.BMD");
   ASSERT_TRUE(f.Reset());
@@ -185,7 +185,7 @@ TEST_F(TextFiles, NamesAreFoundInAnyCase) {
   f.WriteLn("new");
   EXPECT_TRUE(f.Close());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Data.Bmd"}));
-  EXPECT_EQ(Get("Data.Bmd"), "new\r\n");
+  EXPECT_EQ(ReadBytes("Data.Bmd"), "new\r\n");
 
   f.Assign("Fresh.Txt");  // a new file takes the name as typed
   ASSERT_TRUE(f.Rewrite());
@@ -206,23 +206,23 @@ TEST_F(TextFiles, WritingEndsLinesWithCrLfAndKeepsEveryByte) {
   f.Write(all);
   EXPECT_TRUE(f.Flush());
   EXPECT_TRUE(f.Close());
-  EXPECT_EQ(Get("out.txt"), "one\r\ntwo three\r\n\r\n" + all);
+  EXPECT_EQ(ReadBytes("out.txt"), "one\r\ntwo three\r\n\r\n" + all);
   EXPECT_EQ(Names(), (std::vector<std::string>{"out.txt"}));
 }
 
 TEST_F(TextFiles, ReplacingPutsTheNewFileInPlaceOnlyAtClose) {
-  Put("keep.txt", "old\r\n");
+  WriteBytes("keep.txt", "old\r\n");
   chmod("keep.txt", 0640);
   TextFile f;
   f.Assign("keep.txt");
   ASSERT_TRUE(f.Rewrite());
   f.WriteLn("new");
   EXPECT_TRUE(f.Flush());
-  EXPECT_EQ(Get("keep.txt"), "old\r\n");
+  EXPECT_EQ(ReadBytes("keep.txt"), "old\r\n");
   EXPECT_EQ(Names().size(), 2u);  // the temporary file beside it, hidden
   EXPECT_EQ(Names()[0][0], '.');
   EXPECT_TRUE(f.Close());
-  EXPECT_EQ(Get("keep.txt"), "new\r\n");
+  EXPECT_EQ(ReadBytes("keep.txt"), "new\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"keep.txt"}));
   struct stat st {};
   ASSERT_EQ(stat("keep.txt", &st), 0);
@@ -242,7 +242,7 @@ TEST_F(TextFiles, ANewFileTakesTheUsualMode) {
 }
 
 TEST_F(TextFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-  Put("data.bmd", "precious\r\n");
+  WriteBytes("data.bmd", "precious\r\n");
   // A file-size limit makes writes fail even for root, where a read-only folder would not.
   signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -258,19 +258,19 @@ TEST_F(TextFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_FALSE(closed);
   EXPECT_EQ(f.Reason(), "File too large");
-  EXPECT_EQ(Get("data.bmd"), "precious\r\n");
+  EXPECT_EQ(ReadBytes("data.bmd"), "precious\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"data.bmd"}));
 }
 
 TEST_F(TextFiles, AFileNeverClosedIsDropped) {
-  Put("data.bmd", "precious\r\n");
+  WriteBytes("data.bmd", "precious\r\n");
   {
     TextFile f;
     f.Assign("data.bmd");
     ASSERT_TRUE(f.Rewrite());
     f.WriteLn("half");
   }
-  EXPECT_EQ(Get("data.bmd"), "precious\r\n");
+  EXPECT_EQ(ReadBytes("data.bmd"), "precious\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"data.bmd"}));
 }
 
@@ -322,7 +322,7 @@ TEST_F(TextFiles, AFifoIsWrittenInPlaceAndNeverWaitedOn) {
 
 TEST_F(TextFiles, ALinkKeepsPointingAtTheReplacedFile) {
   ASSERT_EQ(mkdir("real", 0700), 0);
-  Put("real/target.txt", "old\r\n");
+  WriteBytes("real/target.txt", "old\r\n");
   ASSERT_EQ(symlink("real/target.txt", "link.txt"), 0);
   TextFile f;
   f.Assign("link.txt");
@@ -332,7 +332,7 @@ TEST_F(TextFiles, ALinkKeepsPointingAtTheReplacedFile) {
   struct stat st {};
   ASSERT_EQ(lstat("link.txt", &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(Get("real/target.txt"), "new\r\n");
+  EXPECT_EQ(ReadBytes("real/target.txt"), "new\r\n");
   EXPECT_EQ(Names("real"), (std::vector<std::string>{"target.txt"}));
 }
 
@@ -362,19 +362,19 @@ TEST_F(TextFiles, WhatCannotBeWrittenFailsWithAReason) {
 }
 
 TEST_F(TextFiles, AWriteProtectedFileIsNotReplaced) {
-  Put("ro.txt", "old\r\n");
+  WriteBytes("ro.txt", "old\r\n");
   chmod("ro.txt", 0444);
   Unprivileged user(dir_);
   TextFile f;
   f.Assign("ro.txt");
   EXPECT_FALSE(f.Rewrite());
   EXPECT_EQ(f.Reason(), "Permission denied");
-  EXPECT_EQ(Get("ro.txt"), "old\r\n");
+  EXPECT_EQ(ReadBytes("ro.txt"), "old\r\n");
 }
 
 TEST_F(TextFiles, AReadOnlyFolderRefusesTheReplacement) {
   ASSERT_EQ(mkdir("ro", 0700), 0);
-  Put("ro/data.bmd", "old\r\n");
+  WriteBytes("ro/data.bmd", "old\r\n");
   chmod("ro", 0555);
   Unprivileged user(dir_);
   TextFile f;
@@ -382,7 +382,7 @@ TEST_F(TextFiles, AReadOnlyFolderRefusesTheReplacement) {
   EXPECT_FALSE(f.Rewrite());
   EXPECT_EQ(f.Reason(), "Permission denied");
   EXPECT_FALSE(f.Close());
-  EXPECT_EQ(Get("ro/data.bmd"), "old\r\n");
+  EXPECT_EQ(ReadBytes("ro/data.bmd"), "old\r\n");
   EXPECT_EQ(Names("ro"), (std::vector<std::string>{"data.bmd"}));
 }
 

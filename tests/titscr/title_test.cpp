@@ -2,17 +2,14 @@
 
 #include "credits.h"
 #include "headless.h"
+#include "support/text.h"
 #include "titscr.h"
 
 using namespace titscr;
 namespace hl = titscr::headless;
+using support::Trim;
 
 namespace {
-
-std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 // Shows the title with a key pressed at `key_at` ms and stops the screen just before the key is
 // taken, so the test sees what the user saw.
