@@ -44,7 +44,7 @@ std::string CopyInto(const std::string& z, std::string folder) {
   if (in.fd < 0 || fstat(in.fd, &from) != 0) return failed(std::strerror(errno));
 
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  const std::string dest = folder + "/" + src.substr(src.rfind('/') + 1);
+  const std::string dest = folder + "/" + SplitPath(src).name;
   struct stat to {};
   if (stat(ResolveName(dest).c_str(), &to) == 0 && to.st_dev == from.st_dev &&
       to.st_ino == from.st_ino)

@@ -197,9 +197,9 @@ std::string ReadLine() {
       S().Put(' ');
       S().MoveTo(Screen::kCols, S().y() - 1);
     } else {
-      S().Put(8);
+      S().Put(control::Back);
       S().Put(' ');
-      S().Put(8);
+      S().Put(control::Back);
     }
   };
   for (;;) {

@@ -83,13 +83,6 @@ int64_t PackTime(time_t t) {
   return v;
 }
 
-// The folder part of a path ("" when there is none) and its last component.
-std::pair<std::string, std::string> SplitPath(std::string_view path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {{}, std::string(path)};
-  return {std::string(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};
-}
-
 // Fills `f` with the next entry of its walk that matches and that its attributes let through;
 // false when the folder has no more.
 bool NextMatch(SearchRec& f) {
@@ -237,6 +230,12 @@ std::string FSearch(std::string_view path) {
   struct stat st {};
   if (found.empty() || stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return found;
+}
+
+PathParts SplitPath(std::string_view path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {{}, std::string(path)};
+  return {std::string(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};
 }
 
 std::string GetEnv(std::string_view name) {

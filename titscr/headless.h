@@ -7,14 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "keys.h"
 #include "screen.h"
 
 namespace titscr::headless {
 
 // Key byte sequences as the queue receives them.
 namespace key {
-inline const std::string Up{'\0', 72}, Down{'\0', 80}, Left{'\0', 75}, Right{'\0', 77},
-    Home{'\0', 71}, End{'\0', 79}, Del{'\0', 83}, F1{'\0', 59};
+inline const std::string Up{'\0', scan::Up}, Down{'\0', scan::Down}, Left{'\0', scan::Left},
+    Right{'\0', scan::Right}, Home{'\0', scan::Home}, End{'\0', scan::End}, PgUp{'\0', scan::PgUp},
+    PgDn{'\0', scan::PgDn}, Ins{'\0', scan::Ins}, Del{'\0', scan::Del}, F1{'\0', scan::F1},
+    F10{'\0', scan::F10};
 constexpr char Enter = 13, Esc = 27, Backspace = 8, Tab = 9;
 }  // namespace key
 

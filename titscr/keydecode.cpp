@@ -6,32 +6,17 @@
 #include <algorithm>
 
 #include "cp437.h"
+#include "keys.h"
 
 namespace titscr {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-// Scan codes of the extended keys the decoder produces.
-enum Scan : uint8_t {
-  kNul = 3,
-  kF1 = 59,
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-};
-
 // Queues an extended key: 0, then its scan code.
-void Extended(uint8_t scan, std::string& keys) {
+void Extended(uint8_t code, std::string& keys) {
   keys.push_back('\0');
-  keys.push_back(static_cast<char>(scan));
+  keys.push_back(static_cast<char>(code));
 }
 
 // The scan code of a cursor key by the final letter of its sequence, or 0.
@@ -39,25 +24,25 @@ uint8_t CursorScan(uint8_t f) {
   switch (f) {
     case 'A':
     case 'a':  // rxvt: with Shift (CSI) or Ctrl (SS3)
-      return kUp;
+      return scan::Up;
     case 'B':
     case 'b':
-      return kDown;
+      return scan::Down;
     case 'C':
     case 'c':
-      return kRight;
+      return scan::Right;
     case 'D':
     case 'd':
-      return kLeft;
+      return scan::Left;
     case 'H':
-      return kHome;
+      return scan::Home;
     case 'F':
-      return kEnd;
+      return scan::End;
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return static_cast<uint8_t>(kF1 + (f - 'P'));
+      return static_cast<uint8_t>(scan::F1 + (f - 'P'));
     default:
       return 0;
   }
@@ -68,23 +53,23 @@ uint8_t TildeScan(int n) {
   switch (n) {
     case 1:
     case 7:
-      return kHome;
+      return scan::Home;
     case 2:
-      return kIns;
+      return scan::Ins;
     case 3:
-      return kDel;
+      return scan::Del;
     case 4:
     case 8:
-      return kEnd;
+      return scan::End;
     case 5:
-      return kPgUp;
+      return scan::PgUp;
     case 6:
-      return kPgDn;
+      return scan::PgDn;
     default:
       break;
   }
-  if (n >= 11 && n <= 15) return static_cast<uint8_t>(kF1 + (n - 11));
-  if (n >= 17 && n <= 21) return static_cast<uint8_t>(kF1 + 5 + (n - 17));
+  if (n >= 11 && n <= 15) return static_cast<uint8_t>(scan::F1 + (n - 11));
+  if (n >= 17 && n <= 21) return static_cast<uint8_t>(scan::F1 + 5 + (n - 17));
   return 0;  // F11 and up, the paste markers 200/201 and the rest
 }
 
@@ -176,7 +161,7 @@ void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   if (b == kEsc) {
     state_ = State::Esc;
   } else if (b == 0) {
-    Extended(kNul, keys);  // Ctrl-@ as the PC gave it; a bare 0 would swallow the next key
+    Extended(scan::Nul, keys);  // Ctrl-@ as the PC gave it; a bare 0 would swallow the next key
   } else if (b == 10) {
     keys.push_back(13);
   } else if (b == 127) {
@@ -265,27 +250,27 @@ void KeyDecoder::CsiFinal(uint8_t final_byte, std::string& keys) {
   int n = -1;
   for (std::size_t i = 0; i < nparams_ && params_[i] >= '0' && params_[i] <= '9'; ++i)
     n = std::min((n < 0 ? 0 : n * 10) + (params_[i] - '0'), 100000);  // no key has such a number
-  uint8_t scan = 0;
+  uint8_t code = 0;
   switch (final_byte) {
     case '~':
     case '$':
     case '^':  // rxvt's Ctrl forms
     case '@':  // rxvt's Ctrl+Shift forms
-      scan = TildeScan(n);
+      code = TildeScan(n);
       break;
     default:
       // Keys send no number or 1 before a modifier; others are replies such as a cursor report.
-      if (n <= 1) scan = CursorScan(final_byte);
+      if (n <= 1) code = CursorScan(final_byte);
       break;
   }
-  if (scan) Extended(scan, keys);
+  if (code) Extended(code, keys);
 }
 
 void KeyDecoder::Ss3(uint8_t b, std::string& keys) {
   if (IsParam(b)) return;  // a modifier, as some terminals send it (ESC O 5 A)
   if (IsFinal(b)) {
     state_ = State::Ground;
-    if (uint8_t scan = CursorScan(b)) return Extended(scan, keys);
+    if (uint8_t code = CursorScan(b)) return Extended(code, keys);
     if (char c = KeypadChar(b)) keys.push_back(c);
     return;
   }
@@ -299,7 +284,7 @@ void KeyDecoder::Ss3(uint8_t b, std::string& keys) {
 
 void KeyDecoder::LinuxFn(uint8_t b, std::string& keys) {
   state_ = State::Ground;
-  if (b >= 'A' && b <= 'E') return Extended(static_cast<uint8_t>(kF1 + (b - 'A')), keys);
+  if (b >= 'A' && b <= 'E') return Extended(static_cast<uint8_t>(scan::F1 + (b - 'A')), keys);
   if (b >= 0x20 && b <= 0x7E) return;
   if (b == kEsc) {
     state_ = State::Esc;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dos.h"
+#include "screen.h"
 
 namespace titscr {
 
@@ -39,23 +40,23 @@ void EraseChar(int x, int y, int lth) {
 
 namespace {
 
-// The cursor of the editor: a column 1-80 and a row, and the text position under it.
+// The cursor of the editor: a column and a row, and the text position under it.
 struct EditCursor {
   int y0;  // the field's first row
   int tx, ty;
-  int Pos() const { return (ty - y0) * 80 + tx; }
+  int Pos() const { return (ty - y0) * Screen::kCols + tx; }
   void Place(int q) {
-    tx = (q - 1) % 80 + 1;
-    ty = y0 + (q - 1) / 80;
+    tx = (q - 1) % Screen::kCols + 1;
+    ty = y0 + (q - 1) / Screen::kCols;
   }
   void Left() {
     if (--tx < 1) {
-      tx = 80;
+      tx = Screen::kCols;
       if (ty != y0) --ty;
     }
   }
   void Right() {
-    if (++tx > 80) {
+    if (++tx > Screen::kCols) {
       tx = 1;
       ++ty;
     }
@@ -66,7 +67,7 @@ struct EditCursor {
 // returns the field's row: a field that ran off the bottom would scroll while it is drawn and
 // leave the cursor off its text.
 int MakeRoom(int x, int y, int len) {
-  const int rows = (x - 1 + len) / 80 + 1;
+  const int rows = (x - 1 + len) / Screen::kCols + 1;
   const int over = y + rows - 1 - ScreenRows();
   if (over <= 0) return y;
   GotoXY(1, ScreenRows());

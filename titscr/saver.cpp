@@ -5,6 +5,7 @@
 #include "console.h"
 #include "credits.h"
 #include "prompts.h"
+#include "screen.h"
 #include "title.h"
 
 namespace titscr {
@@ -27,7 +28,7 @@ void ScreenSaver() {
   ClrScr();
   do {
     PickColor();
-    const int i = Random(80) + 1;
+    const int i = Random(Screen::kCols) + 1;
     const int j = Random(25) + 1;
     GotoXY(i, j);
     Write(Random(10));

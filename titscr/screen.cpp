@@ -27,18 +27,18 @@ void Screen::MoveTo(int x, int y) {
 
 void Screen::Put(uint8_t c) {
   switch (c) {
-    case 7:
+    case control::Bell:
       ++bells_;
       dirty_ = true;
       return;
-    case 8:
+    case control::Back:
       if (x_ > 1) --x_;
       dirty_ = true;
       return;
-    case 10:
+    case control::LineFeed:
       Down();
       return;
-    case 13:
+    case control::Return:
       x_ = 1;
       dirty_ = true;
       return;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console.h"
+
 namespace titscr {
 
 struct Cell {
@@ -35,9 +37,9 @@ class Screen {
   // Moves the cursor; a position off the screen is ignored.
   void MoveTo(int x, int y);
   void SetAttr(uint8_t attr) { attr_ = attr; }
-  // Puts one byte at the cursor by the terminal rules: 7 bell, 8 back (not past column 1),
-  // 10 down a row, 13 to column 1; anything else is stored and the cursor moves on, wrapping past
-  // column 80 and scrolling below the last row.
+  // Puts one byte at the cursor by the terminal rules: a bell rings, a back goes left (not past
+  // column 1), a line feed down a row, a return to column 1; anything else is stored and the
+  // cursor moves on, wrapping past the last column and scrolling below the last row.
   void Put(uint8_t c);
   void PutText(std::string_view s);
   // Column 1 of the next row, scrolling below the last.

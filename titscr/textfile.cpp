@@ -54,9 +54,8 @@ std::string TempSuffix(unsigned attempt) {
 
 // Syncs the folder that holds `path`, so that a rename into it lasts a power cut.
 void SyncFolder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = SplitPath(path).folder;
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -156,9 +155,7 @@ bool TextFile::Rewrite() {
     Fail(errno);
     return false;
   }
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const auto [dir, base] = SplitPath(target);
   if (base.empty()) {
     Fail(EISDIR);
     return false;

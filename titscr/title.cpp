@@ -7,6 +7,7 @@
 #include "console.h"
 #include "credits.h"
 #include "prompts.h"
+#include "screen.h"
 
 namespace titscr {
 namespace {
@@ -19,10 +20,10 @@ void DrawFrame() {
   for (int j = 1; j <= 25; j += 2) {
     GotoXY(1, j);
     Write('*');
-    GotoXY(80, j);
+    GotoXY(Screen::kCols, j);
     Write('*');  // at row 25 this fills the bottom-right cell, and the screen scrolls
   }
-  for (int j = 1; j <= 79; j += 2) {
+  for (int j = 1; j < Screen::kCols; j += 2) {
     GotoXY(j, 1);
     Write('*');
     GotoXY(j, 25);
@@ -32,14 +33,14 @@ void DrawFrame() {
 
 void DrawTexts(std::string_view np, std::string_view athr, double v) {
   PickColor();
-  GotoXY(40 - static_cast<int>(np.size()) / 2, 3);
+  GotoXY(Screen::kCols / 2 - static_cast<int>(np.size()) / 2, 3);
   Write(np);
   PickColor();
   GotoXY(26, 7);
   Write(credits::kCredit);
   if (!athr.empty()) {
     PickColor();
-    GotoXY(40 - (static_cast<int>(athr.size()) + 11) / 2, 5);
+    GotoXY(Screen::kCols / 2 - (static_cast<int>(athr.size()) + 11) / 2, 5);
     Write(credits::kLeadIn);
     Write(athr);
   }

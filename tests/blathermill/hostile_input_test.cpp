@@ -179,8 +179,8 @@ TEST_F(Hostile, TheEditorTakesEveryCharacterWithinItsField) {
   std::string typed;
   for (int c = 1; c < 256; ++c)
     if (c != 8 && c != 13) typed.push_back(static_cast<char>(c));
-  const std::string unused = hl::key::Up + hl::key::Down + hl::key::F1 + std::string{'\0', 73} +
-                             std::string{'\0', 82} + std::string{'\0', 1};
+  const std::string unused = hl::key::Up + hl::key::Down + hl::key::F1 + hl::key::PgUp +
+                             hl::key::Ins + std::string{'\0', 1};
   EXPECT_EQ(Run("1\r1\r" + unused + typed + unused + "\r0\r14\ry\r"), 0);
   // The field holds 80: past that, each character typed goes in at the last place and pushes out
   // the one before.

@@ -72,8 +72,7 @@ void WriteCharacterTable() {
       Write(' ');
     }
     TextColor(1 + b % 15);
-    const bool moves_cursor = b == 7 || b == 8 || b == 10 || b == 13;
-    Write(moves_cursor ? ' ' : static_cast<char>(b));
+    Write(ActsOnScreen(static_cast<char>(b)) ? ' ' : static_cast<char>(b));
   }
 }
 

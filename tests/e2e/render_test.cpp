@@ -102,7 +102,7 @@ TEST_P(RendererReplayTest, EveryUpdateLeavesTheTerminalShowingTheModel) {
         default:
           for (int n = pick(1, 30); n > 0; --n) {
             const auto b = static_cast<uint8_t>(pick(0, 255));
-            s.Put(b == 7 || b == 10 || b == 13 || b == 8 ? 'x' : b);
+            s.Put(titscr::ActsOnScreen(static_cast<char>(b)) ? 'x' : b);
           }
       }
     }

@@ -89,8 +89,8 @@ TEST_F(ConsoleTest, ControlCharacters) {
   GotoXY(1, 3);
   Write(char(8));
   EXPECT_EQ(WhereX(), 1);
-  Write(char(7));
-  Write(char(7));
+  Write(control::Bell);
+  Write(control::Bell);
   EXPECT_EQ(hl::Bells(), 2);
   EXPECT_EQ(hl::At(1, 3).ch, ' ');
 }

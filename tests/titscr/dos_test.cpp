@@ -47,6 +47,24 @@ TEST(UpCase, OnlyAsciiLettersChange) {
   EXPECT_EQ(UpCase('{'), '{');
 }
 
+TEST(SplitPath, CutsAfterTheLastSlash) {
+  struct Case {
+    std::string path, folder, name;
+  } cases[] = {
+      {"lists/data.bmd", "lists/", "data.bmd"},
+      {"/home/ann/lists/DATA.BMD", "/home/ann/lists/", "DATA.BMD"},
+      {"DATA.BMD", "", "DATA.BMD"},
+      {"/board.dat", "/", "board.dat"},
+      {"lists/", "lists/", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const PathParts parts = SplitPath(c.path);
+    EXPECT_EQ(parts.folder, c.folder) << c.path;
+    EXPECT_EQ(parts.name, c.name) << c.path;
+  }
+}
+
 TEST(GetEnv, GivesTheValueOrEmpty) {
   setenv("TITSCR_TEST_VALUE", "a b=c", 1);
   EXPECT_EQ(GetEnv("TITSCR_TEST_VALUE"), "a b=c");

@@ -93,7 +93,7 @@ TEST_F(TitleTest, CentringOfTitleAndCredit) {
 }
 
 TEST_F(TitleTest, RedrawsInFreshColoursUntilAKeyAndDropsIt) {
-  hl::KeysAt(2600, std::string{'\0', 72});  // an arrow: both codes are dropped
+  hl::KeysAt(2600, hl::key::Up);  // an arrow: both codes are dropped
   bool evm = false;
   PrintScreen("T", "", 1.1, false, evm);
   EXPECT_GE(hl::Now(), 2600u);

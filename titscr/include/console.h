@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "keys.h"
+
 namespace titscr {
 
 // PC text colours; Blink is added to a colour.
@@ -66,6 +68,15 @@ int ScreenRows();
 // 0-15, plus Blink.
 void TextColor(int color);
 
+// The bytes that act on the screen when written instead of showing a glyph.
+namespace control {
+constexpr char Bell = 7, Back = 8, LineFeed = 10, Return = 13;
+}
+// Whether writing `c` rings the bell or moves the cursor instead of showing a glyph.
+constexpr bool ActsOnScreen(char c) {
+  return c == control::Bell || c == control::Back || c == control::LineFeed || c == control::Return;
+}
+
 // Writes at the cursor in the current colour, right-aligned in `width` columns when wider than the
 // value. Past column 80 output wraps; a wrap or line end below the last row scrolls.
 void Write(std::string_view s, int width = 0);
@@ -92,12 +103,6 @@ bool KeyPressed();
 char ReadKey();
 // Shows the screen and waits up to `ms` for a key without polling; true when a key is waiting.
 bool WaitForKey(int ms);
-
-// Scan codes of extended keys.
-namespace scan {
-constexpr char Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81,
-               Ins = 82, Del = 83, F1 = 59, F10 = 68;
-}
 
 // Line input with echo: Backspace removes the last character, Escape all, other control keys are
 // ignored; at most 126 characters; Enter ends the line and the cursor goes to the next row.

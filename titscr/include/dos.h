@@ -59,6 +59,12 @@ int64_t DiskSize(int drive);
 std::string FExpand(std::string_view name);
 // The path back when a regular file of that name exists (matching case as above), else empty.
 std::string FSearch(std::string_view path);
+// A path cut after its last "/": the folder with that "/" (empty when there is none) and the name.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts SplitPath(std::string_view path);
 // The value of an environment variable, empty when unset.
 std::string GetEnv(std::string_view name);
 // "a"-"z" become "A"-"Z"; all else is unchanged.

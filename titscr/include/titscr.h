@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dos.h"
 #include "files.h"
+#include "keys.h"
 #include "prompts.h"
 #include "saver.h"
 #include "title.h"
