@@ -1,5 +1,6 @@
 // The probe on the real terminal backend, in a pseudo-terminal: the terminal shows exactly the
 // screen model, keys arrive as the toolkit's codes, and every way out gives the terminal back.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,13 +33,14 @@ class ProbeTest : public support::InScratchFolder<> {
 
   // Waits until the probe has dumped its model `serial` times or more and the terminal shows
   // that model exactly.
-  testing::AssertionResult ShowsModel(PtySession& s, int serial = 1, bool bold_is_bright = false) {
+  testing::AssertionResult ShowsModel(PtySession& s, int serial = 1,
+                                      Colours colours = Colours::Sixteen) {
     std::vector<std::string> differences = {"no model dump yet"};
     auto r = s.WaitUntil(
         [&] {
           model_ = ReadModelDump(DumpPath());
           if (!model_ || model_->serial < serial) return false;
-          differences = Differences(s.screen(), *model_, bold_is_bright);
+          differences = Differences(s.screen(), *model_, colours);
           return differences.empty();
         },
         "the terminal to show the model (dump " + std::to_string(serial) + ")");
@@ -80,7 +82,8 @@ class ProbeColourTest : public ProbeTest, public ::testing::WithParamInterface<T
 
 TEST_P(ProbeColourTest, TerminalShowsTheModelCellForCell) {
   auto s = Start(GetParam().name);
-  ASSERT_TRUE(ShowsModel(*s, 1, GetParam().bold_is_bright));
+  ASSERT_TRUE(
+      ShowsModel(*s, 1, GetParam().bold_is_bright ? Colours::EightAndBold : Colours::Sixteen));
   // The bottom-right cell scrolled the screen: the first row is gone, the last moved up.
   EXPECT_FALSE(s->screen().Contains("this row scrolls away")) << s->Dump();
   EXPECT_EQ(s->screen().Row(24).substr(0, 29), "Bottom row before the scroll.") << s->Dump();
@@ -200,6 +203,63 @@ TEST_F(ProbeTest, SmallWindowShowsANoticeKeepsKeysAndRepaintsWhenLargeAgain) {
   ASSERT_TRUE(ShowsModel(*s, 4));
   EXPECT_EQ(KeysShown(*s), "120 0 75");
 }
+
+TEST_F(ProbeTest, SuspendedWithCtrlZItComesBackWholeWithTheKeysTypedBefore) {
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  const std::size_t before = s->BytesWritten();
+  // The keys wait in the terminal's queue when Ctrl-Z stops the probe. The harness's probe leads
+  // a session of its own, so the kernel does not hold it stopped: it gives the terminal back and
+  // takes it again at once, which is what a shell's "fg" leads to.
+  s->Send("ab\x1a");
+  // Leaving the alternate screen and entering it again blanks it: only a whole repaint shows the
+  // model again.
+  ASSERT_TRUE(ShowsModel(*s, 3));
+  EXPECT_EQ(KeysShown(*s), "97 98");
+  EXPECT_TRUE(s->screen().AltScreen());
+  // The repaint may follow the keys' echo when the signal is seen after them.
+  EXPECT_TRUE(s->WaitUntil([&] { return s->BytesWritten() - before > 2000; }, "a whole repaint"));
+}
+
+TEST_F(ProbeTest, StoppedAndContinuedItRepaintsAndKeepsTheKeysTypedMeanwhile) {
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  s->Signal(SIGSTOP);
+  s->Send("c");
+  s->Send(key::Up);
+  s->Pump(Ms(100));
+  const std::size_t stopped = s->BytesWritten();
+  EXPECT_EQ(s->Pump(Ms(100)), 0u) << "a stopped probe writes nothing";
+  s->Signal(SIGCONT);
+  ASSERT_TRUE(ShowsModel(*s, 3));
+  EXPECT_EQ(KeysShown(*s), "99 0 72");
+  EXPECT_TRUE(s->WaitUntil([&] { return s->BytesWritten() - stopped > 2000; }, "a whole repaint"));
+}
+
+class ProbeCrashTest : public ProbeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProbeCrashTest, ACrashSignalGivesTheTerminalBackAndKillsTheProbe) {
+  // No core file from the signal.
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  auto s = Start();
+  ASSERT_TRUE(ShowsModel(*s));
+  ASSERT_TRUE(s->screen().AltScreen());
+  s->Signal(GetParam());
+  const auto end = s->WaitExit(Ms(3000));
+  ASSERT_TRUE(end) << "the probe did not end; the screen:\n" << s->Dump();
+  EXPECT_FALSE(end->exited) << Describe(*end);
+  EXPECT_EQ(end->signal, GetParam()) << Describe(*end);
+  EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()))
+      << "now:    " << DescribeModes(s->Modes())
+      << "\nbefore: " << DescribeModes(s->InitialModes());
+  EXPECT_TRUE(s->screen().CursorVisible());
+  EXPECT_FALSE(s->screen().AltScreen());
+  EXPECT_TRUE(s->screen().PenIsPlain());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProbeCrashTest, ::testing::Values(SIGSEGV, SIGABRT, SIGBUS),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace e2e

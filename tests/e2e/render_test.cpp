@@ -36,8 +36,8 @@ std::string Show(titscr::Renderer& r, titscr::Screen& s, EmulatedScreen& e, bool
 }
 
 testing::AssertionResult ShowsModel(const EmulatedScreen& e, const titscr::Screen& s,
-                                    bool bold_is_bright) {
-  const auto d = Differences(e, DumpOf(s), bold_is_bright);
+                                    Colours colours) {
+  const auto d = Differences(e, DumpOf(s), colours);
   if (d.empty()) return testing::AssertionSuccess();
   auto failure = testing::AssertionFailure();
   for (const auto& line : d) failure << line << "\n";
@@ -47,7 +47,7 @@ testing::AssertionResult ShowsModel(const EmulatedScreen& e, const titscr::Scree
 struct Terminal {
   const char* name;
   int lines;
-  bool bold_is_bright;  // eight colours: the bright ones are bold
+  Colours colours;
 };
 void PrintTo(const Terminal& t, std::ostream* os) {
   *os << t.name << " " << t.lines;
@@ -107,20 +107,21 @@ TEST_P(RendererReplayTest, EveryUpdateLeavesTheTerminalShowingTheModel) {
       }
     }
     Show(r, s, e);
-    ASSERT_TRUE(ShowsModel(e, s, t.bold_is_bright)) << "after update " << frame;
+    ASSERT_TRUE(ShowsModel(e, s, t.colours)) << "after update " << frame;
     for (int y = 26; y <= t.lines; ++y) ASSERT_EQ(e.Row(y), "") << "row " << y;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RendererReplayTest,
-                         testing::Values(Terminal{"xterm-256color", 25, false},
-                                         Terminal{"xterm-256color", 30, false},
-                                         Terminal{"xterm", 25, true}, Terminal{"screen", 25, true}),
+                         testing::Values(Terminal{"xterm-256color", 25, Colours::Sixteen},
+                                         Terminal{"xterm-256color", 30, Colours::Sixteen},
+                                         Terminal{"xterm", 25, Colours::EightAndBold},
+                                         Terminal{"screen", 25, Colours::EightAndBold},
+                                         Terminal{"vt100", 25, Colours::Monochrome}),
                          [](const auto& info) {
-                           return std::string(info.param.name == std::string("screen") ? "Screen"
-                                              : info.param.bold_is_bright ? "EightColours"
-                                                                          : "ManyColours") +
-                                  std::to_string(info.param.lines) + "Rows";
+                           std::string name = info.param.name;
+                           std::erase(name, '-');
+                           return name + std::to_string(info.param.lines) + "Rows";
                          });
 
 // A full screen of white text shown on an xterm, ready for one more update.
@@ -151,7 +152,7 @@ TEST(RendererCost, ALineThatScrollsTheScreenSendsItsTextAndAFewBytes) {
     sh.s.PutText(text);
     sh.s.NewLine();
     const std::string out = Show(sh.r, sh.s, sh.e);
-    EXPECT_TRUE(ShowsModel(sh.e, sh.s, false));
+    EXPECT_TRUE(ShowsModel(sh.e, sh.s, Colours::Sixteen));
     EXPECT_LE(out.size(), length + 20) << length << " letters: " << testing::PrintToString(out);
   }
 }
@@ -162,7 +163,7 @@ TEST(RendererCost, OneChangedCellSendsThatCellAndKeepsThePen) {
   sh.s.Put('#');
   sh.s.MoveTo(1, 25);
   const std::string first = Show(sh.r, sh.s, sh.e);
-  EXPECT_TRUE(ShowsModel(sh.e, sh.s, false));
+  EXPECT_TRUE(ShowsModel(sh.e, sh.s, Colours::Sixteen));
   // A move there, the cell, a move back: no colour, for the pen is white already.
   EXPECT_LE(first.size(), 16u) << testing::PrintToString(first);
   EXPECT_EQ(first.find('m'), std::string::npos) << testing::PrintToString(first);
@@ -174,7 +175,7 @@ TEST(RendererCost, OneChangedCellSendsThatCellAndKeepsThePen) {
   sh.s.MoveTo(12, 5);
   sh.s.Put('?');
   const std::string second = Show(sh.r, sh.s, sh.e);
-  EXPECT_TRUE(ShowsModel(sh.e, sh.s, false));
+  EXPECT_TRUE(ShowsModel(sh.e, sh.s, Colours::Sixteen));
   EXPECT_LE(second.size(), 48u) << testing::PrintToString(second);
 }
 

@@ -18,7 +18,7 @@ std::string Utf8(char32_t c) {
 }  // namespace
 
 std::vector<std::string> Differences(const EmulatedScreen& screen, const ModelDump& model,
-                                     bool bold_is_bright, std::size_t limit) {
+                                     Colours colours, std::size_t limit) {
   std::vector<std::string> out;
   auto report = [&](int x, int y, const std::string& what) {
     if (out.size() < limit) {
@@ -41,12 +41,21 @@ std::vector<std::string> Differences(const EmulatedScreen& screen, const ModelDu
         continue;
       }
       if (want == U' ') continue;
-      const int colour = m.attr & 15, fg = screen.Foreground(x, y, bold_is_bright);
+      const int colour = m.attr & 15;
+      const bool blink = m.attr & 128;
+      if (screen.Blink(x, y) != blink) report(x, y, blink ? "does not blink" : "blinks");
+      if (colours == Colours::Monochrome) {
+        // Only brightness shows, as bold, in the terminal's own colours.
+        const bool bright = colour & 8;
+        if (screen.Bold(x, y) != bright) report(x, y, bright ? "is not bold" : "is bold");
+        if (screen.Foreground(x, y) != -1 || screen.Background(x, y) != -1)
+          report(x, y, "has a colour on a terminal without colours");
+        continue;
+      }
+      const int fg = screen.Foreground(x, y, colours == Colours::EightAndBold);
       if (fg != colour) {
         report(x, y, "colour " + std::to_string(colour) + " shows as " + std::to_string(fg));
       }
-      const bool blink = m.attr & 128;
-      if (screen.Blink(x, y) != blink) report(x, y, blink ? "does not blink" : "blinks");
       if (screen.Background(x, y) != 0) {
         report(x, y, "background " + std::to_string(screen.Background(x, y)) + ", not black");
       }

@@ -9,10 +9,14 @@
 
 namespace e2e {
 
+// How a terminal shows the PC colours: all sixteen, eight with bold for the bright ones, or none
+// (bold for the bright ones, the terminal's own colours).
+enum class Colours { Sixteen, EightAndBold, Monochrome };
+
 // Where the emulator's screen differs from the model: every cell's glyph, and for cells that show
-// something, the colour (with `bold_is_bright` as on an eight-colour terminal), blink and the
-// black background; then the cursor. Empty when they agree. At most `limit` lines.
+// something, the colour as the terminal can show it, blink and the background; then the cursor.
+// Empty when they agree. At most `limit` lines.
 std::vector<std::string> Differences(const EmulatedScreen& screen, const ModelDump& model,
-                                     bool bold_is_bright = false, std::size_t limit = 20);
+                                     Colours colours = Colours::Sixteen, std::size_t limit = 20);
 
 }  // namespace e2e
