@@ -37,10 +37,7 @@ class BlathermillTest : public InProgramFolder<> {
     const auto status = s.WaitExit();
     ASSERT_TRUE(status) << s.Dump();
     EXPECT_TRUE(status->exited && status->code == 0) << Describe(*status);
-    EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes())) << DescribeModes(s.Modes());
-    EXPECT_FALSE(s.screen().AltScreen());
-    EXPECT_TRUE(s.screen().CursorVisible());
-    EXPECT_TRUE(s.screen().PenIsPlain());
+    EXPECT_TRUE(GaveTheTerminalBack(s));
   }
 };
 

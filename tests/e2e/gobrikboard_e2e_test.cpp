@@ -144,12 +144,7 @@ TEST_F(GobrikboardTest, AGameFromTheTitleToTheScores) {
   ASSERT_TRUE(end) << "the game did not end; the screen:\n" << s->Dump();
   EXPECT_TRUE(end->exited) << Describe(*end);
   EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()))
-      << "now:    " << DescribeModes(s->Modes())
-      << "\nbefore: " << DescribeModes(s->InitialModes());
-  EXPECT_FALSE(s->screen().AltScreen());
-  EXPECT_TRUE(s->screen().CursorVisible());
-  EXPECT_TRUE(s->screen().PenIsPlain());
+  EXPECT_TRUE(GaveTheTerminalBack(*s));
 }
 
 TEST_F(GobrikboardTest, AMalformedBoardStopsWithOneLineAndTheTerminalBack) {

@@ -157,12 +157,7 @@ TEST_P(ProbeWayOutTest, GivesTheTerminalBack) {
   EXPECT_TRUE(end->exited) << Describe(*end);
   EXPECT_EQ(end->code, GetParam().code);
   EXPECT_LT(took.count(), 500) << "the probe took that long to end";
-  EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()))
-      << "now:    " << DescribeModes(s->Modes())
-      << "\nbefore: " << DescribeModes(s->InitialModes());
-  EXPECT_TRUE(s->screen().CursorVisible());
-  EXPECT_FALSE(s->screen().AltScreen());
-  EXPECT_TRUE(s->screen().PenIsPlain());
+  EXPECT_TRUE(GaveTheTerminalBack(*s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,12 +245,7 @@ TEST_P(ProbeCrashTest, ACrashSignalGivesTheTerminalBackAndKillsTheProbe) {
   ASSERT_TRUE(end) << "the probe did not end; the screen:\n" << s->Dump();
   EXPECT_FALSE(end->exited) << Describe(*end);
   EXPECT_EQ(end->signal, GetParam()) << Describe(*end);
-  EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()))
-      << "now:    " << DescribeModes(s->Modes())
-      << "\nbefore: " << DescribeModes(s->InitialModes());
-  EXPECT_TRUE(s->screen().CursorVisible());
-  EXPECT_FALSE(s->screen().AltScreen());
-  EXPECT_TRUE(s->screen().PenIsPlain());
+  EXPECT_TRUE(GaveTheTerminalBack(*s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProbeCrashTest, ::testing::Values(SIGSEGV, SIGABRT, SIGBUS),

@@ -254,4 +254,14 @@ std::string DescribeModes(const termios& t) {
   return buf;
 }
 
+testing::AssertionResult GaveTheTerminalBack(const PtySession& s) {
+  if (!SameModes(s.Modes(), s.InitialModes()))
+    return testing::AssertionFailure() << "modes now:    " << DescribeModes(s.Modes())
+                                       << "\nmodes before: " << DescribeModes(s.InitialModes());
+  if (!s.screen().CursorVisible()) return testing::AssertionFailure() << "the cursor is hidden";
+  if (s.screen().AltScreen()) return testing::AssertionFailure() << "still on the alternate screen";
+  if (!s.screen().PenIsPlain()) return testing::AssertionFailure() << "the pen is not plain";
+  return testing::AssertionSuccess();
+}
+
 }  // namespace e2e

@@ -105,6 +105,10 @@ class PtySession {
   std::size_t bytes_written_ = 0;
 };
 
+// Whether the program left its terminal as it found it: the modes it had, the cursor shown, the
+// normal screen and a plain pen.
+testing::AssertionResult GaveTheTerminalBack(const PtySession& s);
+
 // Whether two sets of terminal modes are the same (flags and control characters).
 bool SameModes(const termios& a, const termios& b);
 // The flags of a set of modes, for a failure message.

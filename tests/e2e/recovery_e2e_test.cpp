@@ -35,10 +35,7 @@ class RecoveryTest : public InProgramFolder<::testing::TestWithParam<WayOut>> {
     ASSERT_TRUE(end) << s.Dump();
     EXPECT_TRUE(end->exited && end->code == GetParam().code) << Describe(*end);
     if (!GetParam().terminal_left) return;
-    EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes())) << DescribeModes(s.Modes());
-    EXPECT_FALSE(s.screen().AltScreen());
-    EXPECT_TRUE(s.screen().CursorVisible());
-    EXPECT_TRUE(s.screen().PenIsPlain());
+    EXPECT_TRUE(GaveTheTerminalBack(s));
   }
 
   // The rows of the screen run together, so that a line the terminal wrapped reads whole.

@@ -42,9 +42,9 @@ class CurrentScratchFolder : public ScratchFolder {
   std::filesystem::path old_;
 };
 
-// A fixture base that gives each test a scratch folder of its own in `dir_`.
-template <class Base = ::testing::Test>
-class InScratchFolder : public Base {
+// A fixture base that gives each test a folder of its own, `dir_`, of the kind `Folder`.
+template <class Folder, class Base>
+class WithFolder : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
@@ -59,28 +59,15 @@ class InScratchFolder : public Base {
   std::filesystem::path dir_;
 
  private:
-  std::optional<ScratchFolder> folder_;
+  std::optional<Folder> folder_;
 };
 
-// A fixture base that runs each test inside a scratch folder of its own, `dir_`.
+// Each test with a scratch folder of its own.
 template <class Base = ::testing::Test>
-class InsideScratchFolder : public Base {
- protected:
-  void SetUp() override {
-    Base::SetUp();
-    folder_.emplace();
-    dir_ = folder_->dir();
-  }
-  void TearDown() override {
-    folder_.reset();
-    Base::TearDown();
-  }
-
-  std::filesystem::path dir_;
-
- private:
-  std::optional<CurrentScratchFolder> folder_;
-};
+using InScratchFolder = WithFolder<ScratchFolder, Base>;
+// Each test run inside a scratch folder of its own.
+template <class Base = ::testing::Test>
+using InsideScratchFolder = WithFolder<CurrentScratchFolder, Base>;
 
 // The whole content of a file ("" when it cannot be read).
 std::string ReadBytes(const std::string& path);

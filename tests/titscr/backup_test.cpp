@@ -28,7 +28,7 @@ const std::string kError = "Error:  Backup not successful!";
 class Backup : public support::InsideScratchFolder<> {
  protected:
   void SetUp() override {
-    InsideScratchFolder::SetUp();
+    support::InsideScratchFolder<>::SetUp();
     drive_ = dir_.string() + "/drive";
     ASSERT_EQ(mkdir(drive_.c_str(), 0700), 0);
     setenv("TITSCR_DRIVE_A", drive_.c_str(), 1);
@@ -36,7 +36,7 @@ class Backup : public support::InsideScratchFolder<> {
   }
   void TearDown() override {
     unsetenv("TITSCR_DRIVE_A");
-    InsideScratchFolder::TearDown();
+    support::InsideScratchFolder<>::TearDown();
   }
   // Runs the backup of ".BMD" files on the keys given; the screen as text.
   std::string Run(const std::string& keys) {
