@@ -1,4 +1,5 @@
-// Code page 437, the PC character set, and its Unicode glyphs.
+// Code page 437, the PC character set, and its Unicode glyphs. Every byte has a glyph: nothing
+// here can fail.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // The headless backend of the tests: scripted keys, a virtual clock whose waits return at once,
 // and the screen model open for reading.
+//
+// Failure: as the terminal's: once the script is used up, a wait for a key ends the program as an
+// end of input would (a Halt that RunProgram turns into its exit code).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,7 @@ uint64_t Now();
 // How long polling may go on with no key left in the script before input counts as ended.
 void SetIdleLimit(uint64_t ms);
 
+// The screen model, as the program left it.
 const Screen& Model();
 // Row y as text (80 bytes, code page 437).
 std::string Row(int y);
@@ -44,6 +48,7 @@ std::string Row(int y);
 std::string Text(int x, int y, int n);
 // Rows 1..rows joined by "\n", trailing blanks cut: for a failure message.
 std::string Dump();
+// A cell of the model and the cursor.
 Cell At(int x, int y);
 int CursorX();
 int CursorY();

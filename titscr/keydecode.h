@@ -2,6 +2,8 @@
 // their code page 437 byte, extended keys as 0 followed by the scan code. It knows the escape
 // sequences of the common terminals (xterm, vt100/220, rxvt, the Linux console) and takes typed
 // UTF-8. It has no clock: the caller says when the escape timeout has passed.
+//
+// Failure: none; bytes that make no key (an unknown sequence, broken UTF-8) are dropped.
 #pragma once
 
 #include <array>

@@ -3,6 +3,9 @@
 // bold, blink) and its cursor, so that an update sends only the cells that differ, changes the
 // pen only where it must, lets the terminal scroll when the model scrolled, and moves the cursor
 // the cheapest way the terminal offers.
+//
+// Failure: none; it only appends bytes. A capability the terminal lacks is done another way or
+// left out, and writing the bytes is the backend's business.
 #pragma once
 
 #include <array>
@@ -75,17 +78,24 @@ class Renderer {
   uint8_t Look(uint8_t attr) const;
   // Whether a cell shows as an empty one.
   bool Blank(const Cell& c) const;
+  // Whether the terminal shows a model cell already, as far as it can show the difference.
   bool Same(const Cell& model, const Cell& shown) const;
+  // Clears the terminal, black where it erases with the pen's background.
   void Clear(std::string& out);
+  // Scrolls the top `rows` rows up `by` rows, as the model scrolled.
   void Scroll(int rows, int by, std::string& out);
+  // Writes the cells of row y that the terminal does not show yet.
   void PaintRow(const Screen& s, int y, std::string& out);
+  // Changes the pen to the look of `attr`, touching only what differs.
   void SetPen(uint8_t attr, std::string& out);
   // The cheapest bytes that take the cursor to (x, y).
   std::string Motion(int x, int y) const;
+  // Takes the cursor to (x, y).
   void MoveTo(int x, int y, std::string& out);
   // Moves along row y from the cursor to column x by writing the cells between again, when
   // they are shown already in the pen's colour and that is cheaper than `budget` bytes.
   bool Overwrite(const Screen& s, int x, int y, std::size_t budget, std::string& out);
+  // Writes one cell at (x, y), where the cursor stands, without scrolling the terminal.
   void Put(const Cell& c, int x, int y, std::string& out);
 
   TermCaps caps_;

@@ -14,7 +14,6 @@ void Screen::Clear() {
   for (int r = 0; r < kMaxRows; ++r) cells_[r].fill(Cell{' ', attr_});
   x_ = y_ = 1;
   dirty_ = true;
-  row_dirty_.fill(true);
   scrolled_ = 0;  // nothing left to scroll: every row is new
 }
 
@@ -46,7 +45,7 @@ void Screen::Put(uint8_t c) {
       break;
   }
   cells_[y_ - 1][x_ - 1] = Cell{c, attr_};
-  Touch(y_);
+  dirty_ = true;
   if (++x_ > kCols) {
     x_ = 1;
     Down();
@@ -74,22 +73,18 @@ void Screen::Down() {
 void Screen::ScrollUp() {
   std::move(cells_.begin() + 1, cells_.begin() + rows_, cells_.begin());
   cells_[rows_ - 1].fill(Cell{' ', attr_});
-  std::move(row_dirty_.begin() + 1, row_dirty_.begin() + rows_, row_dirty_.begin());
-  row_dirty_[rows_ - 1] = true;
   scrolled_ = std::min(scrolled_ + 1, rows_);
   dirty_ = true;
 }
 
 void Screen::MarkShown() {
   dirty_ = false;
-  row_dirty_.fill(false);
   scrolled_ = 0;
   bells_ = 0;
 }
 
 void Screen::MarkAllDirty() {
   dirty_ = true;
-  row_dirty_.fill(true);
 }
 
 }  // namespace titscr

@@ -1,6 +1,6 @@
 // The screen model: a grid of cells (a code page 437 byte and a colour) with a cursor and a
 // current colour, and the writing rules that act on it. The terminal only shows this grid;
-// tests read it.
+// tests read it. Its operations cannot fail: a position off the grid is ignored.
 #pragma once
 
 #include <array>
@@ -24,6 +24,7 @@ class Screen {
 
   Screen() { Clear(); }
 
+  // The rows of the current mode, the cursor, the current colour and a cell.
   int rows() const { return rows_; }
   int x() const { return x_; }
   int y() const { return y_; }
@@ -36,11 +37,13 @@ class Screen {
   void Clear();
   // Moves the cursor; a position off the screen is ignored.
   void MoveTo(int x, int y);
+  // Sets the colour of what is written next.
   void SetAttr(uint8_t attr) { attr_ = attr; }
   // Puts one byte at the cursor by the terminal rules: a bell rings, a back goes left (not past
   // column 1), a line feed down a row, a return to column 1; anything else is stored and the
   // cursor moves on, wrapping past the last column and scrolling below the last row.
   void Put(uint8_t c);
+  // Puts each byte of `s` as Put does.
   void PutText(std::string_view s);
   // Column 1 of the next row, scrolling below the last.
   void NewLine();
@@ -51,22 +54,17 @@ class Screen {
   int scrolled() const { return scrolled_; }
   // Bells rung since the backend last showed the grid.
   int bells() const { return bells_; }
-  // Whether row y changed since the backend last showed the grid.
-  bool row_dirty(int y) const { return row_dirty_[y - 1]; }
+  // The backend has shown the grid: nothing is changed, scrolled or rung any more.
   void MarkShown();
-  // Marks everything to be shown again, as after a resize.
+  // Marks the grid changed, so that the backend shows it again, as after a resize.
   void MarkAllDirty();
 
  private:
+  // The cursor one row down, scrolling below the last.
   void Down();
+  // Every row up by one, a blank row in the current colour at the bottom.
   void ScrollUp();
-  void Touch(int y) {
-    dirty_ = true;
-    row_dirty_[y - 1] = true;
-  }
-
   std::array<std::array<Cell, kCols>, kMaxRows> cells_{};
-  std::array<bool, kMaxRows> row_dirty_{};
   int rows_ = 25;
   int x_ = 1, y_ = 1;
   uint8_t attr_ = 7;

@@ -1,4 +1,7 @@
 // Copies data files, one at a time, to the folder that stands for a drive letter.
+//
+// Failure: a copy that fails is reported on the screen in one line with the system's reason and
+// leaves no partial file; the dialog goes on.
 #pragma once
 
 #include <string_view>

@@ -2,6 +2,10 @@
 // key queue that every read takes from, line input with echo, delays and random numbers.
 //
 // Positions are 1-based (column, row). Characters are single code page 437 bytes held in `char`.
+//
+// Failure: the screen and keyboard operations do not fail (a position off the screen is ignored,
+// a typed line that is no number gives false). A program that cannot go on calls Halt, which
+// unwinds to Run: the terminal is given back and the message written as one line.
 #pragma once
 
 #include <bitset>

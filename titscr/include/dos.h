@@ -3,6 +3,10 @@
 //
 // Names are matched as the old disk system did, ignoring letter case: a name that does not exist
 // as typed finds a file whose name differs from it only in case. An exact match wins.
+//
+// Failure: the directory search reports through DosError; a text file keeps its first failure
+// (Ok() false, Reason() the system's words) until it is opened again; the rest answer with an
+// empty result (no such file, no such variable) or a number the system gave.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +18,8 @@ namespace titscr {
 
 using PathStr = std::string;  // at most 79 characters where a caller keeps one
 
-constexpr int ReadOnly = 0x01, Hidden = 0x02, SysFile = 0x04, VolumeID = 0x08, Directory = 0x10,
-              Archive = 0x20, AnyFile = 0x3F;
+// File attributes, as the old disk system numbered them.
+constexpr int ReadOnly = 0x01, Hidden = 0x02, Directory = 0x10, Archive = 0x20;
 
 struct SearchRec {
   std::string Name;  // the file's own name, case kept
@@ -49,6 +53,7 @@ void FindNext(SearchRec& f);
 // Whether `name` matches a DOS wildcard pattern, ignoring case.
 bool WildMatch(std::string_view pattern, std::string_view name);
 
+// The date and time a packed file time stands for.
 void UnpackTime(int64_t packed, DateTime& dt);
 
 // Free and total bytes of the file system of the current folder.
@@ -64,6 +69,7 @@ struct PathParts {
   std::string folder;
   std::string name;
 };
+// Splits a path into its folder and its name.
 PathParts SplitPath(std::string_view path);
 // The value of an environment variable, empty when unset.
 std::string GetEnv(std::string_view name);
@@ -83,6 +89,7 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
 
+  // Names the file the next opening acts on.
   void Assign(std::string_view name);
   // Opens for reading. False (with a reason) when the file cannot be opened.
   bool Reset();
@@ -119,11 +126,14 @@ class TextFile {
   // Pushes what was written to the file now, so a full disk shows at once.
   bool Flush();
 
+  // Whether nothing has failed since the file was opened, the system's words for what did, and
+  // the name assigned.
   bool Ok() const { return error_.empty(); }
   const std::string& Reason() const { return error_; }
   const std::string& Name() const { return name_; }
 
  private:
+  // Keeps the failure `err` unless one is kept already.
   void Fail(int err);
   // Closes what is open and starts a new opening for reading or writing, with no failure kept.
   void Begin(bool writing);

@@ -1,4 +1,7 @@
 // File-name dialogs and the paged directory listing. All work on typed lines under the cursor.
+//
+// Failure: a name that cannot be used is said on the screen and asked for again; the caller only
+// sees the name chosen, or "0" when the user cancelled.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The keyboard's codes as ReadKey gives them: an ordinary key is its code page 437 byte; an
-// extended key is 0, then its scan code from here.
+// extended key is 0, then its scan code from here. Only constants: nothing here can fail.
 #pragma once
 
 namespace titscr::scan {

@@ -1,5 +1,7 @@
 // Questions that repeat until the answer is one the caller allows, the one-text editor, and the
 // two small helpers they share.
+//
+// Failure: none reaches the caller: a wrong answer is said on the screen and asked for again.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The title screen that opens both programs, and the random colour it and the screen saver use.
+// A wrong answer to its question is said on the screen and asked for again; nothing else fails.
 #pragma once
 
 #include <string_view>

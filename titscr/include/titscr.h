@@ -1,5 +1,5 @@
 // The console toolkit: everything a program may call. Programs reach the terminal, the clock and
-// the disk only through these operations.
+// the disk only through these operations. Each header says how its layer reports failure.
 #pragma once
 
 #include "backup.h"
