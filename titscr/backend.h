@@ -25,6 +25,10 @@ class Backend {
   virtual int MaxRows() = 0;
   // What Randomize seeds from when no seed is set: the wall clock on a real terminal.
   virtual uint64_t ClockSeed() { return 0; }
+  // The exit code of a break, hang-up or termination request that came in and has not ended the
+  // program yet, else 0. A file operation that may wait long asks, so that such a request ends
+  // the program at once and not when the file lets go.
+  virtual int PendingHalt() { return 0; }
 };
 
 // The console the toolkit's operations act on: one model, one key queue, one backend.
