@@ -554,6 +554,9 @@ void Terminal::Wait(int ms, std::deque<char>& keys) {
       char drain[64];
       while (read(wake_pipe[0], drain, sizeof drain) > 0) {
       }
+      // A signal first: a read from a terminal that a suspension has handed back to the shell
+      // would stop us outside Suspend.
+      continue;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       if (ReadInput(keys)) return;
