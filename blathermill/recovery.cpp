@@ -67,9 +67,12 @@ std::string RecoveryName(const std::string& stem, int n) {
 std::string WriteRecovery(const std::string& data, const std::string& fn) {
   std::string folder, stem = kDefaultStem;
   if (!fn.empty()) SplitDataName(fn, folder, stem);
-  // Beside the data file first, then the current folder, then a short name there.
-  const std::pair<std::string, std::string> places[] = {
+  // Beside the data file first, then the current folder, then a short name there, then the
+  // user's home folder.
+  std::vector<std::pair<std::string, std::string>> places = {
       {folder, stem}, {std::string(), stem}, {std::string(), kDefaultStem}};
+  if (const std::string home = GetEnv("HOME"); !home.empty())
+    places.emplace_back(home.back() == '/' ? home : home + '/', stem);
   std::string where, reason;
   std::vector<std::string> tried;
   for (const auto& [dir, name] : places) {

@@ -47,7 +47,12 @@ bool ReadInt16(titscr::TextFile& in, int& n) {
   return true;
 }
 
-// Reads a whole file through the toolkit; false with the system's reason when it cannot.
+// Far more than the 31 lines of a board: a file this long is no board, and nothing past it is
+// read, so that a huge file costs neither memory nor time.
+constexpr std::size_t kMaxBoardBytes = 64 * 1024;
+
+// Reads a board file through the toolkit; false with the system's reason when it cannot, or
+// with the reason it is no board when it is too long for one.
 bool LoadFile(const std::string& path, std::string& bytes, std::string& why) {
   titscr::TextFile f;
   f.Assign(path);
@@ -55,11 +60,14 @@ bool LoadFile(const std::string& path, std::string& bytes, std::string& why) {
     why = f.Reason();
     return false;
   }
-  while (f.Ok() && !f.Eof()) bytes.push_back(static_cast<char>(f.ReadByte()));
+  while (f.Ok() && !f.Eof() && bytes.size() <= kMaxBoardBytes)
+    bytes.push_back(static_cast<char>(f.ReadByte()));
   const bool read = f.Ok();
   why = f.Reason();
   f.Close();
-  return read;
+  if (read && bytes.size() > kMaxBoardBytes)
+    why = "too long for a board (over " + std::to_string(kMaxBoardBytes) + " bytes)";
+  return read && bytes.size() <= kMaxBoardBytes;
 }
 
 }  // namespace

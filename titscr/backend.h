@@ -31,6 +31,10 @@ class Backend {
   virtual uint64_t ClockSeed() { return 0; }
   // Runs `work` so that a break or termination arriving meanwhile waits until it is done.
   virtual void Uninterrupted(const std::function<void()>& work) { work(); }
+  // The exit code of a break, hang-up or termination request that came in and has not ended the
+  // program yet, else 0. A file operation that may wait long asks, so that such a request ends
+  // the program at once and not when the file lets go.
+  virtual int PendingHalt() { return 0; }
 };
 
 // Runs `work` with breaks, hang-ups and termination requests held until it is done; the

@@ -45,14 +45,17 @@ std::string CopyInto(const std::string& z, std::string folder) {
 
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string dest = folder + "/" + SplitPath(src).name;
+  // A link of that name in the folder is replaced by the copy, never followed out of it.
   struct stat to {};
-  if (stat(ResolveName(dest).c_str(), &to) == 0 && to.st_dev == from.st_dev &&
+  if (lstat(ResolveName(dest).c_str(), &to) == 0 && to.st_dev == from.st_dev &&
       to.st_ino == from.st_ino)
     return failed("File cannot be copied onto itself");
 
   TextFile out;
   out.Assign(dest);
-  if (!out.Rewrite()) return failed(out.Reason());
+  if (!out.Rewrite(TextFile::Link::Replace)) return failed(out.Reason());
+  // In pieces, each written at once: a break ends the program between two of them, and the
+  // unfinished copy is dropped with the file.
   char buf[65536];
   for (;;) {
     const ssize_t n = read(in.fd, buf, sizeof buf);
@@ -75,6 +78,7 @@ void BackupFiles(std::string_view fe) {
     Write("What file, without extension, do you want to backup?  (\"0\" to stop) ");
     std::string z = ReadLine();
     if (z == "0") return;
+    if (!NameFits(z, fe, false)) continue;
     z += fe;
     if (!Exist(z)) {
       WriteLn("File Not Found!  Try a Different Filename!");

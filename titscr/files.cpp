@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include <cstdint>
+#include <string>
 
 #include "console.h"
 #include "dos.h"
@@ -9,9 +10,25 @@
 
 namespace titscr {
 
+namespace {
+constexpr std::size_t kPathMax = 79;
+}  // namespace
+
 bool Exist(std::string_view s) {
-  constexpr std::size_t kPathMax = 79;
   return !FSearch(FExpand(s.substr(0, kPathMax))).empty();
+}
+
+bool NameFits(std::string_view typed, std::string_view fe, bool writing) {
+  if (typed.size() + fe.size() > kPathMax) {
+    WriteLn("That name is too long!  Use at most " + std::to_string(kPathMax - fe.size()) +
+            " characters please!");
+    return false;
+  }
+  if (writing && typed.empty()) {
+    WriteLn("A name is needed!  Type one please!");
+    return false;
+  }
+  return true;
 }
 
 void Dir(std::string_view fe) {
@@ -77,6 +94,7 @@ void FileLoad(std::string& f, std::string_view fe) {
       continue;
     }
     if (f == "0") return;
+    if (!NameFits(f, fe, false)) continue;
     f += fe;
     if (Exist(f)) return;
     WriteLn("File Not Found!  Try Again!");
@@ -87,6 +105,7 @@ void FileSave(std::string& f, std::string_view fe, std::string_view prompt) {
   for (;;) {
     Write(prompt);
     f = ReadLine();
+    if (!NameFits(f, fe, true)) continue;
     f += fe;
     const bool exists = Exist(f);
     if (exists)

@@ -135,6 +135,7 @@ class Terminal final : public Backend {
   int MaxRows() override { return LINES; }
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override;
+  int PendingHalt() override { return halt_signal ? 128 + halt_signal : 0; }
 
  private:
   // The input modes: every key as typed, no echo, signals kept.
@@ -265,13 +266,16 @@ void Terminal::InstallHandlers() {
   }
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
-  // Interrupted file reads and writes carry on by themselves; the wait has its pipe.
-  sa.sa_flags = SA_RESTART;
+  // An ending signal interrupts whatever call waits (a write to a pipe nobody reads, a read of
+  // a silent FIFO), so that the program ends at once; the text files then end it.
+  sa.sa_flags = 0;
   sa.sa_handler = OnHaltSignal;
   for (std::size_t i = 0; i < std::size(kHaltSignals); ++i) {
     // A signal the caller set to be ignored (nohup, a background job) stays ignored.
     if (saved_halt_[i].sa_handler != SIG_IGN) sigaction(kHaltSignals[i], &sa, nullptr);
   }
+  // Interrupted file reads and writes carry on by themselves; the wait has its pipe.
+  sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnJobSignal;
   for (int sig : kJobSignals) sigaction(sig, &sa, nullptr);
   sa.sa_handler = OnCrashSignal;
@@ -386,12 +390,22 @@ void Terminal::Resize(Screen& s) {
 }
 
 void Terminal::Suspend(Screen& s) {
+  // Under a wrapper (`time`, a script without exec) the wrapper stops at once and the shell takes
+  // the terminal back while we are still giving it back. Touching the modes of a terminal we no
+  // longer own would stop us by SIGTTOU, and the stop below would then come after `fg` and stop
+  // us again; held back, the modes are put back and we stop once.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  continued = 0;
   std::string plain;
   renderer_.PlainPen(plain);
   Emit(plain);
   endwin();
   given_back_ = true;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &original_termios);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   struct sigaction ours {};
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -401,7 +415,8 @@ void Terminal::Suspend(Screen& s) {
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);  // stops here until the shell continues us
+  // Stops here until the shell continues us; not when it has done so already.
+  if (!continued) raise(SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
   continued = 0;
   Resume(s);
@@ -487,6 +502,9 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
       char drain[64];
       while (read(wake_pipe[0], drain, sizeof drain) > 0) {
       }
+      // A signal first: a read from a terminal that a suspension has handed back to the shell
+      // would stop us outside Suspend.
+      continue;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       if (ReadInput(keys)) return;

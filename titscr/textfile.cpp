@@ -2,6 +2,8 @@
 // and a file that is replaced goes through a temporary file and a rename so the old one survives
 // any failure.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <limits>
 
+#include "backend.h"
+#include "console.h"
 #include "dos.h"
 
 namespace titscr {
@@ -18,21 +23,88 @@ namespace titscr {
 namespace {
 
 constexpr int kCtrlZ = 26;
+// Bytes gathered before they go to the file in one write.
+constexpr std::size_t kGather = 64 * 1024;
 
 // Opens `path` without waiting on a FIFO that nobody holds open at the other end, then makes the
 // descriptor blocking again for ordinary use.
-std::FILE* OpenNoWait(const std::string& path, int flags, const char* mode) {
+int OpenNoWait(const std::string& path, int flags) {
   const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return -1;
   const int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  std::FILE* fp = fdopen(fd, mode);
+  return fd;
+}
+
+// The same, as a stream to read.
+std::FILE* OpenToRead(const std::string& path) {
+  const int fd = OpenNoWait(path, O_RDONLY);
+  if (fd < 0) return nullptr;
+  std::FILE* fp = fdopen(fd, "rb");
   if (!fp) {
     const int err = errno;
     close(fd);
     errno = err;
   }
   return fp;
+}
+
+// Whether a break or termination request is waiting: it ends the program here, or, when the
+// program is being ended already, the operation gives up instead of waiting on.
+bool Halting() {
+  const int code = TheConsole().backend->PendingHalt();
+  if (code == 0) return false;
+  if (std::uncaught_exceptions() == 0) throw Halted{code, {}, true};
+  return true;
+}
+
+// While alive, a write to a pipe whose reader has gone or past the file-size limit fails (EPIPE,
+// EFBIG) instead of raising the signal whose default ends the program; a signal raised meanwhile
+// is taken back, one that was waiting already stays.
+class QuietWrites {
+ public:
+  QuietWrites() {
+    sigemptyset(&quiet_);
+    for (int sig : kQuiet) sigaddset(&quiet_, sig);
+    pthread_sigmask(SIG_BLOCK, &quiet_, &old_);
+    sigpending(&before_);
+  }
+  ~QuietWrites() {
+    sigset_t now;
+    sigpending(&now);
+    for (int sig : kQuiet) {
+      if (!sigismember(&now, sig) || sigismember(&before_, sig)) continue;
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, sig);
+      const timespec none{0, 0};
+      sigtimedwait(&one, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  QuietWrites(const QuietWrites&) = delete;
+  QuietWrites& operator=(const QuietWrites&) = delete;
+
+ private:
+  static constexpr int kQuiet[] = {SIGPIPE, SIGXFSZ};
+  sigset_t quiet_, old_, before_;
+};
+
+// Writes all of `data` to `fd`; 0, or the reason it failed.
+int WriteAll(int fd, std::string_view data) {
+  QuietWrites quiet;
+  while (!data.empty()) {
+    if (Halting()) return EINTR;
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n > 0) {
+      data.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return EIO;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
 }
 
 // A name for a temporary file that no other writer is likely to pick at the same moment.
@@ -65,8 +137,9 @@ void SyncFolder(const std::string& path) {
 
 TextFile::~TextFile() {
   // A written file that was never closed is dropped: the old file stays as it was.
-  if (fp_) {
-    std::fclose(fp_);
+  if (fp_) std::fclose(fp_);
+  if (out_ >= 0) {
+    close(out_);
     if (created_) unlink(target_.c_str());
   }
   if (!temp_.empty()) unlink(temp_.c_str());
@@ -82,6 +155,7 @@ void TextFile::Begin(bool writing) {
   writing_ = writing;
   created_ = false;
   ctrlz_ = false;
+  gathered_.clear();
 }
 
 void TextFile::Assign(std::string_view name) {
@@ -96,7 +170,7 @@ bool TextFile::Reset() {
     Fail(ENOENT);
     return false;
   }
-  fp_ = OpenNoWait(path, O_RDONLY, "rb");
+  fp_ = OpenToRead(path);
   if (!fp_) {
     Fail(errno);
     return false;
@@ -112,7 +186,7 @@ bool TextFile::Reset() {
   return true;
 }
 
-bool TextFile::Rewrite() {
+bool TextFile::Rewrite(Link link) {
   Begin(true);
   const std::string path = ResolveName(name_);
   if (path.empty()) {
@@ -126,7 +200,9 @@ bool TextFile::Rewrite() {
     Fail(errno);
     return false;
   }
-  if (exists && S_ISLNK(st.st_mode)) {
+  if (exists && S_ISLNK(st.st_mode) && link == Link::Replace) {
+    exists = false;  // the link goes, and nothing of what it points to is taken over
+  } else if (exists && S_ISLNK(st.st_mode)) {
     // Replace the file the link points to and keep the link.
     char* real = realpath(path.c_str(), nullptr);
     if (!real || stat(real, &st) != 0) {
@@ -144,13 +220,18 @@ bool TextFile::Rewrite() {
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a FIFO is written in place: nothing may be created next to it or renamed over
     // it.
-    fp_ = OpenNoWait(target, O_WRONLY | O_TRUNC, "wb");
-    if (!fp_) Fail(errno);
+    out_ = OpenNoWait(target, O_WRONLY | O_TRUNC);
+    if (out_ < 0) Fail(errno);
     target_ = target;
-    return fp_ != nullptr;
+    return out_ >= 0;
   }
   // The rename would get round a write-protected file, so such a file is refused as an
-  // overwrite in place would be.
+  // overwrite in place would be. Its own bits decide, for root too, whom the system lets write
+  // anything.
+  if (exists && !(st.st_mode & 0222)) {
+    Fail(EACCES);
+    return false;
+  }
   if (exists && access(target.c_str(), W_OK) != 0) {
     Fail(errno);
     return false;
@@ -174,19 +255,10 @@ bool TextFile::Rewrite() {
     return false;
   }
   if (exists) fchmod(fd, st.st_mode & 07777);
-  if (!StreamOver(fd, temp)) return false;
+  out_ = fd;
   temp_ = temp;
   target_ = target;
   return true;
-}
-
-bool TextFile::StreamOver(int fd, const std::string& path) {
-  fp_ = fdopen(fd, "wb");
-  if (fp_) return true;
-  Fail(errno);
-  close(fd);
-  unlink(path.c_str());
-  return false;
 }
 
 bool TextFile::RewriteNew() {
@@ -202,7 +274,7 @@ bool TextFile::RewriteNew() {
     Fail(errno);
     return false;
   }
-  if (!StreamOver(fd, name_)) return false;
+  out_ = fd;
   target_ = name_;
   created_ = true;
   return true;
@@ -214,13 +286,16 @@ bool TextFile::Close() {
     mem_.clear();
     return Ok();
   }
-  if (!fp_) return Ok();
-  if (writing_) {
-    if (std::fflush(fp_) != 0) Fail(errno);
-    if ((!temp_.empty() || created_) && Ok() && fsync(fileno(fp_)) != 0) Fail(errno);
+  if (fp_) {
+    std::fclose(fp_);
+    fp_ = nullptr;
+    return Ok();
   }
-  if (std::fclose(fp_) != 0 && writing_) Fail(errno);
-  fp_ = nullptr;
+  if (out_ < 0) return Ok();
+  WriteOut();
+  if ((!temp_.empty() || created_) && Ok() && fsync(out_) != 0) Fail(errno);
+  if (close(out_) != 0) Fail(errno);
+  out_ = -1;
   if (created_ && !Ok()) unlink(target_.c_str());
   created_ = false;
   if (!temp_.empty()) {
@@ -244,9 +319,17 @@ void TextFile::ResetFrom(std::string_view bytes) {
 
 int TextFile::Get() {
   if (in_memory_) return pos_ < mem_.size() ? static_cast<unsigned char>(mem_[pos_++]) : EOF;
-  const int c = std::getc(fp_);
-  if (c == EOF && std::ferror(fp_)) Fail(errno);
-  return c;
+  for (;;) {
+    const int c = std::getc(fp_);
+    if (c != EOF || !std::ferror(fp_)) return c;
+    // A read that a break interrupted (a FIFO whose writer is silent) ends the program.
+    const int err = errno;
+    if (err != EINTR || Halting()) {
+      Fail(err);
+      return EOF;
+    }
+    std::clearerr(fp_);
+  }
 }
 
 void TextFile::Unget(int c) {
@@ -338,12 +421,20 @@ bool TextFile::ReadInt(long& n) {
 }
 
 void TextFile::Write(std::string_view s) {
-  if (!fp_ || !writing_) {
+  if (out_ < 0 || !writing_) {
     Fail(EBADF);
     return;
   }
-  if (!Ok() || s.empty()) return;
-  if (std::fwrite(s.data(), 1, s.size(), fp_) != s.size()) Fail(errno);
+  if (!Ok()) return;
+  gathered_.append(s);
+  if (gathered_.size() >= kGather) WriteOut();
+}
+
+void TextFile::WriteOut() {
+  if (!Ok() || gathered_.empty()) return;
+  const int err = WriteAll(out_, gathered_);
+  gathered_.clear();
+  if (err) Fail(err);
 }
 
 void TextFile::WriteLn(std::string_view s) {
@@ -352,8 +443,7 @@ void TextFile::WriteLn(std::string_view s) {
 }
 
 bool TextFile::Flush() {
-  if (!fp_ || !writing_) return Ok();
-  if (Ok() && std::fflush(fp_) != 0) Fail(errno);
+  if (out_ >= 0) WriteOut();
   return Ok();
 }
 

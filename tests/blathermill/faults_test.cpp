@@ -88,10 +88,6 @@ TEST_F(MenuFaults, ACopyFileOnAFullDeviceStopsTheSentencesWithTheReason) {
 
 TEST_F(MenuFaults, ADataFileThatCannotBeOpenedKeepsTheListsAndTheName) {
   support::WriteBytes("CURRENT.BMD", FreeFile({{1, "Ann"}}));
-  // The dialog looks at the first 79 characters of a name, the open at all of it: a file that
-  // the dialog finds is not there when it is opened, as when it is removed in between.
-  const std::string stem79(79, 'L');
-  support::WriteBytes(stem79, "");
   support::WriteBytes("LOCKED.BMD", FreeFile({{1, "secret"}}));
   ASSERT_EQ(chmod("LOCKED.BMD", 0), 0);
   struct Case {
@@ -99,8 +95,6 @@ TEST_F(MenuFaults, ADataFileThatCannotBeOpenedKeepsTheListsAndTheName) {
     std::string typed;
     std::string line;
   } cases[] = {
-      {"gone at the open", stem79 + "X",
-       "Could not load " + stem79 + "X.BMD:  No such file or directory"},
       {"not readable", "LOCKED", "Could not load LOCKED.BMD:  Permission denied"},
   };
   for (const auto& c : cases) {

@@ -165,7 +165,10 @@ TEST_F(Hostile, FileNamesOfEveryKindAreOnlyFileNames) {
   for (const auto& name : names) {
     g.Clear();
     Run("10\r" + name + "\r");
-    EXPECT_EQ(Count(Rows(1, 25), "File Not Found!  Try Again!"), 1) << name << "\n" << hl::Dump();
+    const std::string line = name.size() > 75
+                                 ? "That name is too long!  Use at most 75 characters please!"
+                                 : "File Not Found!  Try Again!";
+    EXPECT_EQ(Count(Rows(1, 25), line), 1) << name << "\n" << hl::Dump();
     EXPECT_TRUE(Trim(hl::Row(hl::CursorY())).starts_with("Enter the filename without extension:"))
         << name << "\n"
         << hl::Dump();

@@ -138,11 +138,14 @@ TEST_F(Recovery, WhenNoFolderTakesItTheLineSaysTheChangesAreLostAndWhy) {
   std::filesystem::create_directory("ro");
   ASSERT_EQ(chmod("ro", 0555), 0);
   ASSERT_EQ(chdir("ro"), 0);
+  const std::string home = titscr::GetEnv("HOME");
+  setenv("HOME", "/proc", 1);
   std::string line;
   {
     support::Unprivileged user(dir_);
     line = WriteRecovery("x", "/proc/DATA.BMD");
   }
+  setenv("HOME", home.c_str(), 1);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   EXPECT_EQ(line, "blathermill: unsaved changes lost: cannot write " + dir_.string() +
                       "/ro/BLATHERMILL-RECOVERED.BMD: Permission denied");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "headless.h"
 #include "support/scratch_folder.h"
@@ -152,15 +153,19 @@ TEST_F(Backup, ACopyOntoItselfIsRefusedAndTheFileKept) {
       << screen;
   EXPECT_EQ(ReadBytes("DATA.BMD"), "precious");
 
-  // Also through another spelling of the folder or a link in it.
+  // Also through another spelling of the folder.
   setenv("TITSCR_DRIVE_A", (dir_.string() + "/drive/..//").c_str(), 1);
+  const std::string again = Run("data\ra\r0\r");
+  EXPECT_EQ(Count(again, "data.BMD: File cannot be copied onto itself"), 1) << again;
+  EXPECT_EQ(ReadBytes("DATA.BMD"), "precious");
+
+  // A link in the folder that points back at the file is replaced by the copy.
   ASSERT_EQ(symlink((dir_.string() + "/DATA.BMD").c_str(), (drive_ + "/DATA.BMD").c_str()), 0);
   setenv("TITSCR_DRIVE_B", drive_.c_str(), 1);
-  for (const char* letter : {"a", "b"}) {
-    const std::string again = Run(std::string("data\r") + letter + "\r0\r");
-    EXPECT_EQ(Count(again, "data.BMD: File cannot be copied onto itself"), 1) << again;
-  }
+  EXPECT_EQ(Count(Run("data\rb\r0\r"), kCopied), 1);
   unsetenv("TITSCR_DRIVE_B");
+  EXPECT_FALSE(std::filesystem::is_symlink(drive_ + "/DATA.BMD"));
+  EXPECT_EQ(ReadBytes(drive_ + "/DATA.BMD"), "precious");
   EXPECT_EQ(ReadBytes("DATA.BMD"), "precious");
 }
 

@@ -96,16 +96,20 @@ class TextFile {
   // Opens `bytes` for reading as though they were a file's, so that a reader of files can be
   // given data held in memory.
   void ResetFrom(std::string_view bytes);
+  // What Rewrite does with a symbolic link of that name: replaces the file the link points to and
+  // keeps the link, or puts the new file in place of the link itself.
+  enum class Link { Follow, Replace };
   // Opens for writing from empty. An existing file is replaced only by Close, through a temporary
-  // file in the same folder and a rename, so a failed write leaves the old file intact.
-  bool Rewrite();
+  // file in the same folder and a rename, so a failed write leaves the old file intact. A file
+  // whose permission bits let nobody write it is write-protected and refused.
+  bool Rewrite(Link link = Link::Follow);
   // Opens a file that must not exist yet for writing, in place: never replaces a file, whatever
   // the case of its letters ("File exists" when one is there). A new file that fails is removed.
   bool RewriteNew();
   // Finishes the file; for a written file, flushes it and puts it in place. False when anything
   // since the open failed; a file that failed is not put in place.
   bool Close();
-  bool IsOpen() const { return fp_ != nullptr || in_memory_; }
+  bool IsOpen() const { return fp_ != nullptr || out_ >= 0 || in_memory_; }
 
   // Reading. At the end of the file, ReadByte gives 26 (Ctrl-Z).
   bool Eof();
@@ -120,7 +124,9 @@ class TextFile {
   // False when that run is not a number; 0 (and true) at the end of the file.
   bool ReadInt(long& n);
 
-  // Writing.
+  // Writing. A write that fails (a full disk, a pipe whose reader has gone, the file-size limit)
+  // is kept as the file's failure and never ends the program; a break or termination request
+  // does, even while a pipe's reader has stopped reading.
   void Write(std::string_view s);
   void WriteLn(std::string_view s = {});
   // Pushes what was written to the file now, so a full disk shows at once.
@@ -143,13 +149,15 @@ class TextFile {
   int Get();
   // Gives back the byte Get gave last.
   void Unget(int c);
-  // Writes through the new file `fd` at `path`; on failure closes it and removes the file.
-  bool StreamOver(int fd, const std::string& path);
+  // Writes out what Write has gathered.
+  void WriteOut();
   std::string name_;
-  std::string target_;  // where a written file goes at Close
-  std::string temp_;    // the temporary file being written, when replacing
-  std::FILE* fp_ = nullptr;
-  std::string mem_;  // the bytes read by ResetFrom
+  std::string target_;       // where a written file goes at Close
+  std::string temp_;         // the temporary file being written, when replacing
+  std::FILE* fp_ = nullptr;  // the file being read
+  int out_ = -1;             // the file being written
+  std::string gathered_;     // written, not yet passed to the file
+  std::string mem_;          // the bytes read by ResetFrom
   std::size_t pos_ = 0;
   bool in_memory_ = false;
   bool writing_ = false;

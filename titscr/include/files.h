@@ -11,6 +11,10 @@ namespace titscr {
 
 // Whether a regular file of that name exists (a longer name is cut to 79 characters).
 bool Exist(std::string_view s);
+// Whether a typed name with the extension `fe` fits the 79 characters of a path and, for a file
+// to be written, is not empty; else one line says why, so that the caller asks again and the
+// name checked is always the name opened.
+bool NameFits(std::string_view typed, std::string_view fe, bool writing);
 // Lists the files of the current folder with extension `fe`, pausing every 23 entries, with the
 // totals and the free space.
 void Dir(std::string_view fe);
