@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "recovery.h"
-#include "titscr.h"
 #include "support/scratch_folder.h"
+#include "titscr.h"
 
 using namespace blathermill;
 
