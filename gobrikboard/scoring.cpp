@@ -1,6 +1,7 @@
 // Awards, extra lives and the lookups for dots, pellets and fruit.
 #include "scoring.h"
 
+#include "panel.h"
 #include "titscr.h"
 
 namespace gobrik {
@@ -19,8 +20,7 @@ void ExtraGuy(State& g, int32_t as, int b) {
     if (old + as < num) break;
   }
   g.sco[b] += as;
-  titscr::GotoXY(70, 3 * b - 2);
-  titscr::Write(static_cast<long long>(g.sco[b]), 8);
+  ShowScore(g, b);
 }
 
 int Dots(int a) {
@@ -42,9 +42,9 @@ int Fruit(const State& g) {
   return g.srn >= 1 && g.srn <= 7 ? kFruitPoints[g.srn - 1] : 7000;
 }
 
-void PrintFruit(const State& g) {
+const char* FruitName(const State& g) {
   const int tmp = g.srn >= 1 && g.srn <= 7 ? g.srn : titscr::Random(7) + 1;
-  titscr::Write(kFruitName[tmp - 1]);
+  return kFruitName[tmp - 1];
 }
 
 }  // namespace gobrik

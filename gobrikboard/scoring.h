@@ -16,7 +16,7 @@ int Dots(int a);
 int Pellet(const State& g);
 // Points for the current screen's fruit.
 int Fruit(const State& g);
-// Writes the name of the current screen's fruit at the cursor; a random one past screen 7.
-void PrintFruit(const State& g);
+// The name of the current screen's fruit; a random one past screen 7, drawn at every call.
+const char* FruitName(const State& g);
 
 }  // namespace gobrik

@@ -18,8 +18,9 @@ std::string Row(char c) {
 TEST(ParseBoard, ReadsRowsAndPositions) {
   std::vector<std::string> rows(kRows, Row('#'));
   rows[4] = "#.O 1" + std::string(45, '#');
-  BoardFile b = ParseBoard(BoardText(rows, kPositions));
-  ASSERT_EQ(b.error, "");
+  const BoardFile file = ParseBoard(BoardText(rows, kPositions));
+  ASSERT_EQ(file.error, "");
+  const Layout& b = file.layout;
   EXPECT_EQ(b.brd[5][2], '.');
   EXPECT_EQ(b.brd[5][3], 'O');
   EXPECT_EQ(b.brd[5][4], ' ');
@@ -39,8 +40,9 @@ TEST(ParseBoard, LongLineIsCutAtFiftyAndShortLineBorrowsTheNext) {
   rows[3] = Row('u');
   std::string text;
   for (auto& r : rows) text += r + "\r\n";
-  BoardFile b = ParseBoard(text + kPositions);
-  ASSERT_EQ(b.error, "");
+  const BoardFile file = ParseBoard(text + kPositions);
+  ASSERT_EQ(file.error, "");
+  const Layout& b = file.layout;
   EXPECT_EQ(b.brd[1][50], 'x');
   EXPECT_EQ(b.brd[2][1], 's');
   EXPECT_EQ(b.brd[2][40], 's');
@@ -61,8 +63,9 @@ TEST(ParseBoard, LongLineIsCutAtFiftyAndShortLineBorrowsTheNext) {
 
 TEST(ParseBoard, FileThatEndsEarly) {
   std::string text = Row('.') + "\r\n" + Row('.') + "\r\n" + std::string(10, '#');
-  BoardFile b = ParseBoard(text);
-  ASSERT_EQ(b.error, "");
+  const BoardFile file = ParseBoard(text);
+  ASSERT_EQ(file.error, "");
+  const Layout& b = file.layout;
   EXPECT_EQ(b.brd[3][10], '#');
   EXPECT_EQ(b.brd[3][11], 26);
   EXPECT_EQ(b.brd[25][50], 26);
@@ -93,8 +96,9 @@ TEST(ParseBoard, Integers) {
        "the ghost 4 start is not two whole numbers"},
   };
   for (const Case& c : cases) {
-    BoardFile b = ParseBoard(BoardText({}, c.positions));
-    EXPECT_EQ(b.error, c.error) << c.positions;
+    const BoardFile file = ParseBoard(BoardText({}, c.positions));
+    EXPECT_EQ(file.error, c.error) << c.positions;
+    const Layout& b = file.layout;
     if (c.error.empty() || c.sy != 0) {
       EXPECT_EQ(b.sy, c.sy) << c.positions;
       EXPECT_EQ(b.sx, c.sx) << c.positions;
@@ -115,7 +119,8 @@ TEST(ParseBoard, LfOnlyLinesReadAsCrLf) {
   std::string lf_positions = kPositions;
   for (std::size_t p; (p = lf_positions.find('\r')) != std::string::npos;) lf_positions.erase(p, 1);
   lf += lf_positions;
-  const BoardFile a = ParseBoard(crlf), b = ParseBoard(lf);
+  const BoardFile from_crlf = ParseBoard(crlf), from_lf = ParseBoard(lf);
+  const Layout &a = from_crlf.layout, &b = from_lf.layout;
   EXPECT_EQ(a.brd, b.brd);
   EXPECT_EQ(a.brd[3][31], '\r');
   EXPECT_EQ(std::make_tuple(a.sy, a.sx, a.fy, a.fx), std::make_tuple(b.sy, b.sx, b.fy, b.fx));

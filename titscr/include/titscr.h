@@ -8,4 +8,5 @@
 #include "files.h"
 #include "prompts.h"
 #include "saver.h"
+#include "table.h"
 #include "title.h"
