@@ -1,5 +1,8 @@
 // Keeping unsaved lists when the program is ended from outside (a break, a hang-up, the end of
 // input, a termination request): they go into a new data file beside the current one.
+//
+// Failures: WriteRecovery does not fail itself; the line it returns says where the lists went or
+// why they could not be written, and that line goes to standard error.
 #pragma once
 
 #include <functional>

@@ -16,8 +16,8 @@ namespace {
 
 // The bonus for a double of each face.
 int Bonus(int face) {
-  static constexpr int kBonus[] = {10, 2, 3, 4, 5, 20};
-  return kBonus[face - 1];
+  static constexpr Table<int, 6> kBonus{10, 2, 3, 4, 5, 20};
+  return kBonus[face];
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The point values of the game and the one routine through which every award is given.
+// Nothing here fails: a count outside a value table gives its fixed value for "any other".
 #pragma once
 
 #include <cstdint>

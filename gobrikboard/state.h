@@ -1,5 +1,8 @@
 // The game state: every program-wide variable of the board game under its short name, in one
 // object, so that any position of a game can be built in a few lines.
+//
+// Faults: every table here is indexed from 1, and an index outside one stops the program in every
+// build (titscr::Table).
 #pragma once
 
 #include <cstdint>

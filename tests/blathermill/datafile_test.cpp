@@ -2,6 +2,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <tuple>
 
 #include "mill_test.h"
 
@@ -22,6 +25,32 @@ void Fill(State& g) {
   g.sc[1] = std::string(255, 's');
   g.sc[50] = "";
   g.Recount();
+}
+
+// The test builds define NDEBUG, as a release build does: the stop must not depend on asserts.
+TEST(Lists, AnIndexOutsideTheListsStopsTheProgram) {
+  State g;
+  const struct {
+    std::function<void()> touch;
+    const char* what;
+  } cases[] = {
+      {[&] { g.is[0][1] = "x"; }, "table index 0 outside 1..5"},
+      {[&] { g.is[6][1] = "x"; }, "table index 6 outside 1..5"},
+      {[&] { g.is[kVerbs][101] = "x"; }, "table index 101 outside 1..100"},
+      {[&] { g.sc[51] = "x"; }, "table index 51 outside 1..50"},
+      {[&] { ++g.Count(0); }, "table index 0 outside 1..5"},
+      {[&] { ++g.Count(6); }, "table index 6 outside 1..5"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.touch();
+      ADD_FAILURE() << "no stop for " << c.what;
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), c.what);
+    }
+  }
+  EXPECT_EQ(FormatData(g.is, g.sc), FreeFile()) << "nothing beside the lists was touched";
+  EXPECT_EQ(std::make_tuple(g.s, g.v, g.r, g.r2, g.r3, g.nsc), std::make_tuple(0, 0, 0, 0, 0, 0));
 }
 
 TEST(DataFile, AFreshStateIs550FreeLines) {

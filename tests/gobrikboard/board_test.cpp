@@ -1,7 +1,9 @@
 // The board file reader, finding the board, and the board that ships with the game.
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 #include "fixture.h"
@@ -125,6 +127,38 @@ TEST(ParseBoard, LfOnlyLinesReadAsCrLf) {
   EXPECT_EQ(a.brd[3][31], '\r');
   EXPECT_EQ(std::make_tuple(a.sy, a.sx, a.fy, a.fx), std::make_tuple(b.sy, b.sx, b.fy, b.fx));
   EXPECT_EQ(a.strt, b.strt);
+}
+
+// The test builds define NDEBUG, as a release build does: the stop must not depend on asserts.
+TEST(Tables, AnIndexOutsideTheGameStateStopsTheProgram) {
+  State g;
+  g.brd[25][50] = kDot;
+  g.sco[4] = 7;
+  EXPECT_EQ(g.brd[25][50], kDot);
+  EXPECT_EQ(g.sco[4], 7);
+  const struct {
+    std::function<void()> touch;
+    const char* what;
+  } cases[] = {
+      {[&] { g.brd[0][1] = kDot; }, "table index 0 outside 1..25"},
+      {[&] { g.brd[26][1] = kDot; }, "table index 26 outside 1..25"},
+      {[&] { g.brd[1][51] = kDot; }, "table index 51 outside 1..50"},
+      {[&] { ++g.mvs[5]; }, "table index 5 outside 1..4"},
+      {[&] { g.gh[1][3] = 1; }, "table index 3 outside 1..2"},
+      {[&] {
+         Spot{1, 2, 3};
+       },
+       "table index 3 outside 1..2"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.touch();
+      ADD_FAILURE() << "no stop for " << c.what;
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), c.what);
+    }
+  }
+  EXPECT_EQ(CountDots(g.brd), 1);
 }
 
 TEST(CellClasses, PassableAndColours) {

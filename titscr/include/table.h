@@ -25,19 +25,19 @@ class Table {
  public:
   static constexpr int kSize = N;
 
-  Table() = default;
+  constexpr Table() = default;
   // Entries 1, 2, ... from `first`; the rest keep their default value.
-  Table(std::initializer_list<T> first) {
+  constexpr Table(std::initializer_list<T> first) {
     if (first.size() > N) TableIndexFault(static_cast<int>(first.size()), N);
     std::copy(first.begin(), first.end(), cells_.begin());
   }
 
-  T& operator[](int i) { return cells_[Slot(i)]; }
-  const T& operator[](int i) const { return cells_[Slot(i)]; }
+  constexpr T& operator[](int i) { return cells_[Slot(i)]; }
+  constexpr const T& operator[](int i) const { return cells_[Slot(i)]; }
   bool operator==(const Table&) const = default;
 
  private:
-  static std::size_t Slot(int i) {
+  static constexpr std::size_t Slot(int i) {
     if (i < 1 || i > N) TableIndexFault(i, N);
     return static_cast<std::size_t>(i - 1);
   }
