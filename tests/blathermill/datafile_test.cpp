@@ -27,6 +27,19 @@ void Fill(State& g) {
   g.Recount();
 }
 
+// The data file of the lists that Fill makes, line by line.
+std::string FilledFile() {
+  return FreeFile({{1, "Tom"},
+                   {100, std::string(100, 'x')},
+                   {150, ""},
+                   {151, "sings\nloudly"},
+                   {207, "because (s) said so"},
+                   {302, ", \x82t\xe9"},
+                   {499, "-- \x1b\t\xff"},
+                   {501, std::string(255, 's')},
+                   {550, ""}});
+}
+
 // The test builds define NDEBUG, as a release build does: the stop must not depend on asserts.
 TEST(Lists, AnIndexOutsideTheListsStopsTheProgram) {
   State g;
@@ -64,6 +77,7 @@ TEST(DataFile, WrittenTablesReadBackTheSame) {
   State g;
   Fill(g);
   const std::string bytes = FormatData(g.is, g.sc);
+  EXPECT_EQ(bytes, FilledFile());
   bool crlf = false;
   const auto lines = CrLfLines(bytes, crlf);
   ASSERT_TRUE(crlf);
@@ -169,7 +183,7 @@ TEST_F(DataFileOnDisk, SaveThenLoadGivesBackTheSameEntriesAndBytes) {
   ASSERT_TRUE(SaveData(g));
   EXPECT_EQ(g.fn, name + ".BMD");
   EXPECT_FALSE(g.modify);
-  EXPECT_EQ(ReadBytes(g.fn), FormatData(g.is, g.sc));
+  EXPECT_EQ(ReadBytes(g.fn), FilledFile());
   EXPECT_EQ(Count(hl::Dump(), "SAVING DATA!"), 1) << hl::Dump();
   EXPECT_EQ(hl::CursorY(), LastRowStarting("SAVING DATA!") + 1);
 

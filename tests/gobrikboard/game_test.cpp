@@ -154,9 +154,7 @@ class BoardClearTest : public TurnTest {
 TEST_F(BoardClearTest, EatingTheLastDotPaysOutAndBringsTheBoardBack) {
   std::vector<std::string> rows(kRows, std::string(kCols, static_cast<char>(kBlock)));
   rows[1] = "\xDB .....O" + std::string(42, static_cast<char>(kBlock));
-  const std::string file =
-      folder.Write("board.dat", BoardText(rows, kCornerPositions))
-          .string();
+  const std::string file = folder.Write("board.dat", BoardText(rows, kCornerPositions)).string();
   // The Gobrik is about to eat the last dot; both players have dots to be paid for.
   auto position = [&] {
     hl::Start();
