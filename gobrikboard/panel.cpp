@@ -30,24 +30,11 @@ int LivesRow(int i) {
   return 3 * i - 1;
 }
 
+// The row of each line of the turn area, in the order PanelLine names them.
+constexpr Table<int, 7> kLineRow{15, 16, 17, 18, 20, 21, 22};
+
 int Row(PanelLine line) {
-  switch (line) {
-    case PanelLine::Turn:
-      return 15;
-    case PanelLine::Dice:
-      return 16;
-    case PanelLine::Bonus:
-      return 17;
-    case PanelLine::Roll:
-      return 18;
-    case PanelLine::Move:
-      return 20;
-    case PanelLine::Cleared:
-      return 21;
-    case PanelLine::Message:
-      return 22;
-  }
-  return kTurnBottom;
+  return kLineRow[static_cast<int>(line) + 1];
 }
 
 // Writes blanks up to `column`, wiping what a longer earlier value left there.

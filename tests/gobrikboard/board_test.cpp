@@ -136,28 +136,21 @@ TEST(Tables, AnIndexOutsideTheGameStateStopsTheProgram) {
   g.sco[4] = 7;
   EXPECT_EQ(g.brd[25][50], kDot);
   EXPECT_EQ(g.sco[4], 7);
-  const struct {
-    std::function<void()> touch;
-    const char* what;
-  } cases[] = {
-      {[&] { g.brd[0][1] = kDot; }, "table index 0 outside 1..25"},
-      {[&] { g.brd[26][1] = kDot; }, "table index 26 outside 1..25"},
-      {[&] { g.brd[1][51] = kDot; }, "table index 51 outside 1..50"},
-      {[&] { ++g.mvs[5]; }, "table index 5 outside 1..4"},
-      {[&] { g.gh[1][3] = 1; }, "table index 3 outside 1..2"},
-      {[&] {
-         Spot{1, 2, 3};
-       },
-       "table index 3 outside 1..2"},
-  };
-  for (const auto& c : cases) {
+  // What stopped the program, or "" when nothing did.
+  auto stop = [](const std::function<void()>& touch) -> std::string {
     try {
-      c.touch();
-      ADD_FAILURE() << "no stop for " << c.what;
+      touch();
     } catch (const std::out_of_range& e) {
-      EXPECT_STREQ(e.what(), c.what);
+      return e.what();
     }
-  }
+    return "";
+  };
+  EXPECT_EQ(stop([&] { g.brd[0][1] = kDot; }), "table index 0 outside 1..25");
+  EXPECT_EQ(stop([&] { g.brd[26][1] = kDot; }), "table index 26 outside 1..25");
+  EXPECT_EQ(stop([&] { g.brd[1][51] = kDot; }), "table index 51 outside 1..50");
+  EXPECT_EQ(stop([&] { ++g.mvs[5]; }), "table index 5 outside 1..4");
+  EXPECT_EQ(stop([&] { g.gh[1][3] = 1; }), "table index 3 outside 1..2");
+  EXPECT_EQ(stop([] { Spot{1, 2, 3}; }), "table index 3 outside 1..2");
   EXPECT_EQ(CountDots(g.brd), 1);
 }
 
