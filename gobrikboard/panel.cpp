@@ -13,7 +13,7 @@ using titscr::Write;
 namespace {
 
 constexpr int kLeft = 55;                             // the panel's first column
-constexpr int kWidth = 26;                            // columns 55 to 80
+constexpr int kWidth = 26;                            // from there to the right edge
 constexpr int kScoreColumn = 70;                      // right of the name
 constexpr int kDotsColumn = 60;                       // right of the lives
 constexpr int kCounterColumn = 75;                    // the reversal counter

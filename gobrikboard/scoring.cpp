@@ -8,16 +8,16 @@ namespace gobrik {
 
 void ExtraGuy(State& g, int32_t as, int b) {
   const int64_t old = g.sco[b];
-  int64_t num = 0;
-  // Whether this award carries the score past the multiple num.
-  auto add_guy = [&] { return old < num && num <= old + as; };
+  int64_t multiple = 0;
+  // Whether this award carries the score past `multiple`.
+  auto passes = [&] { return old < multiple && multiple <= old + as; };
   for (;;) {
-    num += 20000;
-    if (add_guy()) {
+    multiple += 20000;
+    if (passes()) {
       ++g.nl[b];
       break;
     }
-    if (old + as < num) break;
+    if (old + as < multiple) break;
   }
   g.sco[b] += as;
   ShowScore(g, b);
@@ -44,9 +44,9 @@ int Fruit(const State& g) {
 }
 
 const char* FruitName(const State& g) {
-  const int tmp =
+  const int fruit =
       g.srn >= 1 && g.srn <= kFruitName.kSize ? g.srn : titscr::Random(kFruitName.kSize) + 1;
-  return kFruitName[tmp];
+  return kFruitName[fruit];
 }
 
 }  // namespace gobrik
