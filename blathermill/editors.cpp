@@ -36,13 +36,14 @@ void EditEntries(State& g, T& list, int16_t& count, const Texts& t) {
       Write(' ');
     }
     WriteLn();
+    int16_t number = 0;
     NumQues("Which one do you want to add or edit?  (\"0\" to exit) ", t.numMsg, Nums(0, t.last),
-            g.m);
-    if (g.m == 0) return;
-    std::string& entry = list[g.m];
+            number);
+    if (number == 0) return;
+    std::string& entry = list[number];
     if (!IsFree(entry)) {
       Write(t.heading);
-      Write(g.m);
+      Write(number);
       WriteLn(":");
       WriteLn(entry);
       char ch = 0;
@@ -57,7 +58,7 @@ void EditEntries(State& g, T& list, int16_t& count, const Texts& t) {
       g.z = entry;
     } else {
       Write(t.heading);
-      Write(g.m);
+      Write(number);
       WriteLn(" doesn't exist");
       ++count;
       g.z.clear();

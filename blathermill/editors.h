@@ -1,5 +1,7 @@
 // The four list editors: each shows the entry numbers in use, asks for one, and creates, changes
 // or deletes that entry, until the answer is 0.
+//
+// Nothing here fails: a reply the editor cannot take is asked again.
 #pragma once
 
 #include <cstdint>

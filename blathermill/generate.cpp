@@ -52,20 +52,20 @@ void Go(State& g, int16_t dt, char tf) {
   auto Reason = [&](const std::string& t) {
     Mark(t);
     if (IsFree(t)) return;
-    const auto tp = t.find(kSubjectMarker);
-    if (tp == std::string::npos) return Print(t);
-    const int ts = Choose(g.is[kSubjects], g.s);
+    const auto marker = t.find(kSubjectMarker);
+    if (marker == std::string::npos) return Print(t);
+    const int subject = Choose(g.is[kSubjects], g.s);
     std::string text = t;
-    text.replace(tp, kSubjectMarker.size(), g.is[kSubjects][ts]);
+    text.replace(marker, kSubjectMarker.size(), g.is[kSubjects][subject]);
     if (text.size() > kEntryChars) text.resize(kEntryChars);
     Print(text);
   };
 
   bool failed = false;  // the copy file failed and that has been reported
   if (copy) {
-    std::string h;
-    FileSave(h, "", "Enter the full filename:  ");
-    g.out.Assign(h);
+    std::string copy_name;
+    FileSave(copy_name, "", "Enter the full filename:  ");
+    g.out.Assign(copy_name);
     copying = g.out.Rewrite();
     if (!copying) {
       ReportFailure("Could not write", g.out);
@@ -76,28 +76,28 @@ void Go(State& g, int16_t dt, char tf) {
   if (!failed) {
     ClrScr();
     for (;;) {
-      const int a = Choose(g.is[kSubjects], g.s);
-      const int b = Choose(g.is[kVerbs], g.v);
-      const int c = Choose(g.is[kReasons1], g.r);
-      const int d = Choose(g.is[kReasons2], g.r2);
-      const int e = Choose(g.is[kReasons3], g.r3);
-      int f = 0;
-      bool dis = false;
+      const std::string& subject = g.is[kSubjects][Choose(g.is[kSubjects], g.s)];
+      const std::string& verb = g.is[kVerbs][Choose(g.is[kVerbs], g.v)];
+      const int reason1 = Choose(g.is[kReasons1], g.r);
+      const int reason2 = Choose(g.is[kReasons2], g.r2);
+      const int reason3 = Choose(g.is[kReasons3], g.r3);
+      int side = 0;
+      bool with_side = false;
       do {
-        f = Random(kSides) + 1;
-        dis = Random(3) == 0;
-      } while (dis && IsFree(g.sc[f]));
+        side = Random(kSides) + 1;
+        with_side = Random(3) == 0;
+      } while (with_side && IsFree(g.sc[side]));
 
-      if (!IsFree(g.is[kSubjects][a])) Print(g.is[kSubjects][a]);
-      Mark(g.is[kVerbs][b]);
-      if (!IsFree(g.is[kVerbs][b])) Print(g.is[kVerbs][b]);
-      Reason(g.is[kReasons1][c]);
-      Reason(g.is[kReasons2][d]);
-      Reason(g.is[kReasons3][e]);
+      if (!IsFree(subject)) Print(subject);
+      Mark(verb);
+      if (!IsFree(verb)) Print(verb);
+      Reason(g.is[kReasons1][reason1]);
+      Reason(g.is[kReasons2][reason2]);
+      Reason(g.is[kReasons3][reason3]);
       Print(".");
-      if (dis) {
+      if (with_side) {
         Print("  ");
-        Print(g.sc[f]);
+        Print(g.sc[side]);
         Print("!");
       }
       WriteLn();

@@ -1,5 +1,8 @@
 // Sentence generation: an endless stream of sentences put together at random from the lists,
 // shown at a chosen pace and optionally copied into a text file.
+//
+// Failures: a copy file that cannot be created or written is reported with one line that names it
+// and the system's reason (ReportFailure); the sentences then stop and the lists are untouched.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The lists and their counts, and the ".BMD" data file: its writer, its reader and the two
-// menu steps that save and load it.
+// The lists and their counts, and the data file: its writer, its reader and the two menu steps
+// that save and load it.
 #include "lists.h"
 
 namespace blathermill {
@@ -26,10 +26,10 @@ int16_t& State::Count(int list) {
       return r;
     case kReasons2:
       return r2;
-    default:
-      assert(list == kReasons3);
+    case kReasons3:
       return r3;
   }
+  titscr::TableIndexFault(list, kLists);
 }
 
 void State::Recount() {
@@ -55,8 +55,6 @@ std::string FormatData(const Items& is, const SideComments& sc) {
   for (int k = 1; k <= kSides; ++k) line(sc[k]);
   return out;
 }
-
-namespace {}  // namespace
 
 void ParseData(TextFile& in, Items& is, SideComments& sc) {
   for (int l = 1; l <= kLists; ++l)
@@ -89,7 +87,8 @@ bool SaveData(State& g) {
   // The dialog fills a name of its own, so that a program ended in the middle of it still knows
   // the file that is current.
   std::string name = g.fn;
-  if (g.fn.empty() || g.m == 8) FileSave(name, ".BMD", "Enter the filename without extension:  ");
+  if (g.fn.empty() || g.m == 8)
+    FileSave(name, kDataExtension, "Enter the filename without extension:  ");
   g.out.Assign(name);
   bool ok = g.out.Rewrite();
   if (ok) {
@@ -110,7 +109,7 @@ bool SaveData(State& g) {
 
 void LoadData(State& g) {
   std::string name;
-  FileLoad(name, ".BMD");
+  FileLoad(name, kDataExtension);
   if (name == "0") {
     g.fn.clear();
     return;

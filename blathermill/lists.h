@@ -1,10 +1,12 @@
 // The sentence generator's working data: five lists of 100 entries (subjects, verbs and three sets
-// of reasons), 50 side comments, their counts, the state around them, and the ".BMD" data file
-// that holds them as 550 CR LF lines.
+// of reasons), 50 side comments, their counts, the state around them, and the data file that holds
+// them as 550 CR LF lines.
+//
+// Failures: a data file that cannot be written or read is reported on the screen with one line
+// that names the file and the system's reason (ReportFailure), and the lists stay as they were;
+// the text file keeps the reason in its sticky state until then.
 #pragma once
 
-#include <array>
-#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,24 +15,10 @@
 
 namespace blathermill {
 
-// A fixed table indexed from 1 to N.
-template <class T, int N>
-class Table {
- public:
-  static constexpr int kSize = N;
-  T& operator[](int i) {
-    assert(i >= 1 && i <= N);
-    return cells_[static_cast<std::size_t>(i - 1)];
-  }
-  const T& operator[](int i) const {
-    assert(i >= 1 && i <= N);
-    return cells_[static_cast<std::size_t>(i - 1)];
-  }
-  bool operator==(const Table&) const = default;
+using titscr::Table;
 
- private:
-  std::array<T, N> cells_{};
-};
+// The extension of every data file, as the dialogs add it and the recovery file ends.
+inline constexpr const char* kDataExtension = ".BMD";
 
 constexpr int kLists = 5;         // subjects, verbs, reasons of sets 1 to 3
 constexpr int kEntries = 100;     // entries of each list
@@ -60,13 +48,12 @@ struct State {
   SideComments sc;
   int16_t s = 0, v = 0, r = 0, r2 = 0, r3 = 0;  // used entries of lists 1 to 5
   int16_t nsc = 0;                              // used side comments
-  std::string fn;                               // current data file, with ".BMD"; empty for none
+  std::string fn;                               // current data file, with its extension; or ""
   bool modify = false;                          // changes not yet written to a data file
   titscr::TextFile out;                         // the one text file, open only inside one step
   std::string z;                                // the editors' edit buffer
-  int16_t m = 0;                                // the menu choice; the editors' entry number
+  int16_t m = 0;                                // the menu choice
   char ch = 'Y';                                // the program's own last answer or key
-  int16_t i = 0, j = 0;                         // loop counters; `i` carries the delay
 
   State() { Clear(); }
   State(const State&) = delete;
@@ -74,7 +61,7 @@ struct State {
 
   // Frees every entry, zeroes the counts, forgets the file and the changes.
   void Clear();
-  // The count that belongs to list 1 to 5.
+  // The count that belongs to list 1 to 5; another list number is a fault, as a table index is.
   int16_t& Count(int list);
   // Recounts the six lists from their entries.
   void Recount();

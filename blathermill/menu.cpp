@@ -57,18 +57,15 @@ void Choose(State& g) {
 void StartSentences(State& g) {
   WriteLn("Press any key to stop the sentences");
   WriteLn("Delay Time:  1000 = 1 second");
+  int16_t delay = 0;
   for (;;) {
     Write("Enter delay time:  (100-10000) ");
-    int16_t n = 0;
-    if (ReadLnNumber(n) && n >= 100 && n <= 10000) {
-      g.i = n;
-      break;
-    }
+    if (ReadLnNumber(delay) && delay >= 100 && delay <= 10000) break;
     WriteLn("Invalid number!");
   }
   AnsQues("Do you want to have the data in a file also?  (Y/N) ", "Answer a Y or N please!", kYesNo,
           g.ch);
-  Go(g, g.i, g.ch);
+  Go(g, delay, g.ch);
 }
 
 // Offers to save unsaved changes, then backs data files up.
@@ -78,7 +75,7 @@ void Backup(State& g) {
     AnsQues("Save?  (Y/N) ", "Answer a Y or N please!", kYesNo, g.ch);
     if (g.ch == 'Y') SaveData(g);
   }
-  BackupFiles(".BMD");
+  BackupFiles(kDataExtension);
 }
 
 // Ends the menu unless there are unsaved changes the user wants to keep.
@@ -143,7 +140,7 @@ void Menu(State& g) {
 
 void Main() {
   State g;
-  RunKeepingChanges(g);
+  RunKeepingChanges(g, Menu);
 }
 
 }  // namespace blathermill

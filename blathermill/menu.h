@@ -1,5 +1,7 @@
 // The sentence generator's main routine: the title screen, then the fourteen-entry menu until the
 // user saves and exits or quits.
+//
+// Failures are reported by the steps themselves (lists.h, generate.h); the menu goes on after them.
 #pragma once
 
 namespace blathermill {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "lists.h"
-#include "menu.h"
 
 namespace blathermill {
 
@@ -16,7 +15,6 @@ using namespace titscr;
 
 namespace {
 
-constexpr const char* kExtension = ".BMD";
 // The name part used when there is no current data file, or its own name cannot be used.
 constexpr const char* kDefaultStem = "BLATHERMILL";
 // Attempts at a free name in one folder before it counts as full.
@@ -29,11 +27,11 @@ void SplitDataName(const std::string& fn, std::string& folder, std::string& stem
   const auto slash = path.rfind('/');
   folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   stem = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t ext = std::strlen(kExtension);
+  const std::size_t ext = std::strlen(kDataExtension);
   if (stem.size() >= ext) {
     bool same = true;
     for (std::size_t k = 0; k < ext; ++k)
-      same = same && UpCase(stem[stem.size() - ext + k]) == kExtension[k];
+      same = same && UpCase(stem[stem.size() - ext + k]) == kDataExtension[k];
     if (same) stem.resize(stem.size() - ext);
   }
 }
@@ -61,7 +59,7 @@ bool WriteInto(const std::string& folder, const std::string& stem, const std::st
 }  // namespace
 
 std::string RecoveryName(const std::string& stem, int n) {
-  return stem + "-RECOVERED" + (n > 1 ? std::to_string(n) : std::string()) + kExtension;
+  return stem + "-RECOVERED" + (n > 1 ? std::to_string(n) : std::string()) + kDataExtension;
 }
 
 std::string WriteRecovery(const std::string& data, const std::string& fn) {
@@ -82,7 +80,7 @@ std::string WriteRecovery(const std::string& data, const std::string& fn) {
     if (WriteInto(dir, name, data, where, reason)) {
       const std::string shown = FExpand(where);
       std::string typed = shown.substr(shown.rfind('/') + 1);
-      typed.resize(typed.size() - std::strlen(kExtension));
+      typed.resize(typed.size() - std::strlen(kDataExtension));
       return "blathermill: unsaved changes written to " + shown + " (load it as \"" + typed +
              "\" in that folder)";
     }
@@ -90,10 +88,10 @@ std::string WriteRecovery(const std::string& data, const std::string& fn) {
   return "blathermill: unsaved changes lost: cannot write " + FExpand(where) + ": " + reason;
 }
 
-void RunKeepingChanges(State& g) {
+void RunKeepingChanges(State& g, const std::function<void(State&)>& program) {
   OnAbandon(nullptr);
   try {
-    Menu(g);
+    program(g);
   } catch (const Halted& h) {
     if (h.abandoned && g.modify) {
       // The tables go with the unwinding; the copy is written once the terminal is restored.

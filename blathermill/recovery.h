@@ -1,7 +1,11 @@
 // Keeping unsaved lists when the program is ended from outside (a break, a hang-up, the end of
 // input, a termination request): they go into a new data file beside the current one.
+//
+// Failures: WriteRecovery does not fail itself; the line it returns says where the lists went or
+// why they could not be written, and that line goes to standard error.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace blathermill {
@@ -17,9 +21,8 @@ std::string RecoveryName(const std::string& stem, int n);
 // Returns the one line that says where it went, or why it could not be written.
 std::string WriteRecovery(const std::string& data, const std::string& fn);
 
-// Runs the whole program on `g` as Menu does; when it is ended from outside while `g` holds
-// unsaved changes, the lists are written to a recovery file once the terminal is given back, and
-// standard error says where.
-void RunKeepingChanges(State& g);
+// Runs `program` on `g`; when it is ended from outside while `g` holds unsaved changes, the lists
+// are written to a recovery file once the terminal is given back, and standard error says where.
+void RunKeepingChanges(State& g, const std::function<void(State&)>& program);
 
 }  // namespace blathermill

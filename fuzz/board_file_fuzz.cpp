@@ -22,16 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view keys(reinterpret_cast<const char*>(data + 5), nkeys);
   const std::string_view file(reinterpret_cast<const char*>(data + 5 + nkeys), size - 5 - nkeys);
 
-  gobrik::BoardFile bf = gobrik::ParseBoard(file);
-  if (!bf.error.empty()) return 0;
+  const gobrik::BoardFile board = gobrik::ParseBoard(file);
+  if (!board.error.empty()) return 0;
 
   gobrik::State g;
-  g.brd = bf.brd;
-  g.sy = bf.sy;
-  g.sx = bf.sx;
-  g.fy = bf.fy;
-  g.fx = bf.fx;
-  g.strt = bf.strt;
+  static_cast<gobrik::Layout&>(g) = board.layout;
   g.np = 2 + data[0] % 3;
   g.gbrk = 1 + (data[0] >> 2) % g.np;
   g.pr = 1 + (data[0] >> 4) % g.np;

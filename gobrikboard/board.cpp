@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "panel.h"
 #include "titscr.h"
 
 namespace gobrik {
@@ -104,7 +105,8 @@ int CountDots(const Board& b) {
 }
 
 BoardFile ParseBoard(std::string_view bytes) {
-  BoardFile b;
+  BoardFile file;
+  Layout& b = file.layout;
   titscr::TextFile in;
   in.ResetFrom(WithCrLf(bytes));
   for (int row = 1; row <= kRows; ++row) {
@@ -113,9 +115,9 @@ BoardFile ParseBoard(std::string_view bytes) {
     in.SkipLine();
   }
   auto pair = [&](int& y, int& x, const char* what) {
-    if (!b.error.empty()) return;
+    if (!file.error.empty()) return;
     if (!ReadInt16(in, y) || !ReadInt16(in, x))
-      b.error = std::string("the ") + what + " is not two whole numbers";
+      file.error = std::string("the ") + what + " is not two whole numbers";
     in.SkipLine();
   };
   pair(b.sy, b.sx, "Gobrik start");
@@ -123,7 +125,7 @@ BoardFile ParseBoard(std::string_view bytes) {
   const char* ghost[kPlayers] = {"ghost 1 start", "ghost 2 start", "ghost 3 start",
                                  "ghost 4 start"};
   for (int i = 1; i <= kPlayers; ++i) pair(b.strt[i][1], b.strt[i][2], ghost[i - 1]);
-  return b;
+  return file;
 }
 
 std::vector<std::string> BoardPlaces() {
@@ -154,14 +156,9 @@ void ReadBoard(State& g) {
   std::string bytes, why;
   if (!LoadFile(g.bfn, bytes, why))
     titscr::Halt(1, "gobrikboard: cannot read " + g.bfn + ": " + why);
-  BoardFile b = ParseBoard(bytes);
-  if (!b.error.empty()) titscr::Halt(1, "gobrikboard: " + g.bfn + ": " + b.error);
-  g.brd = b.brd;
-  g.sy = b.sy;
-  g.sx = b.sx;
-  g.fy = b.fy;
-  g.fx = b.fx;
-  g.strt = b.strt;
+  const BoardFile file = ParseBoard(bytes);
+  if (!file.error.empty()) titscr::Halt(1, "gobrikboard: " + g.bfn + ": " + file.error);
+  static_cast<Layout&>(g) = file.layout;
 }
 
 void DrawCell(const State& g, int row, int col, int color) {
@@ -193,44 +190,7 @@ void PrintBoard(const State& g) {
     if (row < kRows) titscr::WriteLn();
   }
 
-  TextColor(titscr::White);
-  for (int i = 1; i <= g.np; ++i) {
-    const int top = 3 * i - 2;
-    GotoXY(55, top);
-    Write(g.p[i]);
-    GotoXY(70, top);
-    Write(static_cast<long long>(g.sco[i]), 8);
-    // The lives and the reversal counter are written as they are; the blanks after them wipe
-    // a digit left over from a longer earlier value.
-    GotoXY(55, top + 1);
-    Write("L ");
-    Write(static_cast<long long>(g.nl[i]));
-    while (titscr::WhereX() < 60) Write(' ');
-    GotoXY(60, top + 1);
-    Write("ND ");
-    Write(static_cast<long long>(g.nde[i]), 3);
-    GotoXY(75, top + 1);
-    if (g.mvs[i] > 0) {
-      Write(static_cast<long long>(g.mvs[i]));
-      while (titscr::WhereX() < 78) Write(' ');
-    } else {
-      Write("   ");
-    }
-  }
-
-  GotoXY(55, 24);
-  Write("Screen:  ");
-  Write(g.srn);
-  GotoXY(55, 25);
-  Write("NDL ");
-  Write(g.ndl, 3);
-  GotoXY(65, 25);
-  Write("FM ");
-  Write(g.nf, 2);
-  GotoXY(73, 25);
-  Write("PPM ");
-  Write(g.npp, 2);
-
+  ShowPanel(g);
   for (int i = 1; i <= g.np; ++i) DrawPiece(g, i);
   if (g.nf > 0 && OnBoard(g.fy, g.fx)) {
     GotoXY(g.fx, g.fy);

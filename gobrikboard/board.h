@@ -1,5 +1,9 @@
 // The board: what each cell character means and how it looks, the board file and its reader,
 // and the full redraw of the game screen (board, side panel, pieces and fruit).
+//
+// Failures: ParseBoard says what is wrong with the bytes in `error`; a board that cannot be found
+// or read, or is malformed, stops the program through titscr::Halt with one line that names the
+// file and why.
 #pragma once
 
 #include <string>
@@ -26,12 +30,10 @@ unsigned char CellAt(const Board& b, int row, int col);
 // The number of dots on the board.
 int CountDots(const Board& b);
 
-// What a board file holds.
+// What a board file holds, or what is wrong with it.
 struct BoardFile {
-  Board brd{};
-  int sy = 0, sx = 0, fy = 0, fx = 0;
-  Ghosts strt{};
-  std::string error;  // empty when the file was read; else what is wrong with it
+  Layout layout;
+  std::string error;  // empty when the file was read
 };
 
 // Reads the bytes of a board file: 25 rows of 50 cells, then the Gobrik start, the fruit and four
@@ -45,8 +47,8 @@ std::vector<std::string> BoardPlaces();
 // one line naming what it looked for and where when there is none.
 std::string FindBoard(const std::vector<std::string>& places);
 
-// Reads the board into brd and the start and fruit positions. The first call finds the file;
-// later calls read the same file again. Stops the program when it cannot be read.
+// Reads the board file into the state's layout. The first call finds the file; later calls read
+// the same file again. Stops the program when it cannot be read.
 void ReadBoard(State& g);
 
 // Redraws the game screen from the state, without clearing it first.

@@ -1,12 +1,14 @@
 // Rolling the dice and the roll-off for the Gobrik.
 #include "dice.h"
 
+#include <string>
+
+#include "panel.h"
 #include "scoring.h"
 #include "titscr.h"
 
 namespace gobrik {
 
-using titscr::GotoXY;
 using titscr::Write;
 using titscr::WriteLn;
 
@@ -14,14 +16,21 @@ namespace {
 
 // The bonus for a double of each face.
 int Bonus(int face) {
-  static constexpr int kBonus[] = {10, 2, 3, 4, 5, 20};
-  return kBonus[face - 1];
+  static constexpr Table<int, 6> kBonus{10, 2, 3, 4, 5, 20};
+  return kBonus[face];
 }
 
 }  // namespace
 
 void DiceRoll(State& g, bool db) {
-  Write("Press key to stop dice");
+  // In play the lines go to the panel's turn area; in the roll-off they run down the screen.
+  const auto line = [db](PanelLine at, const std::string& text) {
+    if (db)
+      Say(at, text);
+    else
+      Write(text);
+  };
+  line(PanelLine::Dice, "Press key to stop dice");
   if (!db) WriteLn();
   do {
     g.r = titscr::Random(6) + 1;
@@ -30,18 +39,10 @@ void DiceRoll(State& g, bool db) {
   g.ch = titscr::ReadKey();
   if (g.r == g.r2 && db) {
     const int b = Bonus(g.r);
-    GotoXY(55, 17);
-    Write("Bonus ");
-    Write(b);
-    Write(" pts. for double ");
-    Write(g.r);
+    Say(PanelLine::Bonus, "Bonus " + std::to_string(b) + " pts. for double " + std::to_string(g.r));
     ExtraGuy(g, b, g.pr);
   }
-  if (db) GotoXY(55, 18);
-  Write("You rolled a ");
-  Write(g.r);
-  Write(' ');
-  Write(g.r2);
+  line(PanelLine::Roll, "You rolled a " + std::to_string(g.r) + ' ' + std::to_string(g.r2));
 }
 
 void DetGobrik(State& g, Out a) {

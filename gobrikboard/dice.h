@@ -1,4 +1,5 @@
 // The two dice that a key stops, and the roll-off that chooses the Gobrik.
+// Nothing here fails.
 #pragma once
 
 #include "state.h"

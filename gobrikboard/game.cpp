@@ -7,13 +7,13 @@
 #include "board.h"
 #include "dice.h"
 #include "move.h"
+#include "panel.h"
 #include "scoring.h"
 #include "titscr.h"
 
 namespace gobrik {
 
 using titscr::ClrScr;
-using titscr::GotoXY;
 using titscr::Write;
 using titscr::WriteLn;
 
@@ -73,9 +73,7 @@ void Setup(State& g) {
 TurnEnd Turn(State& g) {
   PrintBoard(g);
   titscr::TextColor(titscr::White);
-  GotoXY(55, 15);
-  Write(g.p[g.pr]);
-  GotoXY(55, 16);
+  Say(PanelLine::Turn, g.p[g.pr]);
   DiceRoll(g, true);
   const int t = g.r + g.r2;
   const bool gobrik = g.pr == g.gbrk;
@@ -104,10 +102,7 @@ TurnEnd Turn(State& g) {
   g.pr = g.pr == g.np ? 1 : g.pr + 1;
   if (g.ndl == 0) BoardClear(g);
 
-  for (int y = 15; y <= 23; ++y) {
-    GotoXY(55, y);
-    Write(std::string(26, ' '));
-  }
+  ClearTurnArea();
   while (titscr::KeyPressed()) titscr::ReadKey();
   if (AnyLives(g)) return TurnEnd::Next;
   ClrScr();
@@ -121,19 +116,15 @@ void BoardClear(State& g) {
   PrintBoard(g);
   ReadBoard(g);
   ++g.srn;
-  GotoXY(55, 21);
-  Write("Board Cleared");
-  GotoXY(55, 22);
-  Write("Bonus Points");
+  Say(PanelLine::Cleared, "Board Cleared");
+  Say(PanelLine::Message, "Bonus Points");
   ExtraGuy(g, 10000, g.gbrk);
   for (int i = 1; i <= g.np; ++i) {
     g.mvs[i] = 0;
     while (g.nde[i] > 0) {
       --g.nde[i];
       ExtraGuy(g, i == g.gbrk ? 20 : 10, i);
-      GotoXY(60, 3 * i - 1);
-      Write("ND ");
-      Write(static_cast<long long>(g.nde[i]), 3);
+      ShowDotsEaten(g, i);
       titscr::Delay(kDotPayMs);
     }
   }
@@ -161,8 +152,8 @@ void FinalScreen(const State& g) {
 void Game() {
   State g;
   ClrScr();
-  titscr::PrintScreen(kTitle, kCredit, kVersion, false, g.yeast);
-  g.yeast = false;
+  bool large_screen = false;  // never offered
+  titscr::PrintScreen(kTitle, kCredit, kVersion, false, large_screen);
   Setup(g);
   while (Turn(g) == TurnEnd::Next) {
   }

@@ -1,4 +1,7 @@
 // The game from the title screen to the final scores: setup, the turn loop, the board clear.
+//
+// Failures: a board file that cannot be read at the setup or a board clear stops the game with
+// one line (see board.h); the rest cannot fail.
 #pragma once
 
 #include "state.h"

@@ -7,31 +7,19 @@
 
 #include "board.h"
 #include "dice.h"
+#include "panel.h"
 #include "scoring.h"
 #include "titscr.h"
 
 namespace gobrik {
 
 using titscr::Delay;
-using titscr::GotoXY;
 using titscr::Write;
 
 namespace {
 
 // How long an event's text stands before it is wiped.
 constexpr int kEventMs = 1500;
-
-// Writes an event text at the start of the message line.
-void Say(std::string_view text) {
-  GotoXY(55, 22);
-  Write(text);
-}
-
-// Wipes n cells of the message line.
-void Unsay(int n) {
-  GotoXY(55, 22);
-  Write(std::string(static_cast<std::size_t>(n), ' '));
-}
 
 // The cell one step from `at` in direction d (2 down, 4 left, 6 right, 8 up).
 Spot Toward(const Spot& at, int d) {
@@ -59,17 +47,11 @@ Meeting GhostEaten(State& g, int ghost, int i) {
   g.ng = std::min(g.ng + 1, 3);
   const bool reversed = g.mvs[ghost] > 0;
   const int points = reversed ? 500 : 300 * g.ng;
-  GotoXY(55, 22);
-  if (reversed) {
-    Write("Ghost, No Pellet = 500");
-  } else {
-    Write("Ghost #");
-    Write(g.ng);
-    Write(" = ");
-    Write(points);
-  }
+  Say(PanelLine::Message, reversed
+                              ? std::string("Ghost, No Pellet = 500")
+                              : "Ghost #" + std::to_string(g.ng) + " = " + std::to_string(points));
   Delay(kEventMs);
-  Unsay(24);
+  Wipe(PanelLine::Message, 24);
   g.gh[ghost] = g.strt[ghost];
   ExtraGuy(g, points, g.gbrk);
   g.mvs[i] = 0;
@@ -79,7 +61,7 @@ Meeting GhostEaten(State& g, int ghost, int i) {
 // The ghost `ghost` eats the Gobrik and takes the role, or a new Gobrik is rolled for when that
 // ghost has no lives; pr ends one lower.
 Meeting GobrikEaten(State& g, int ghost) {
-  Say("Gobrik got eaten");
+  Say(PanelLine::Message, "Gobrik got eaten");
   Delay(kEventMs);
   ExtraGuy(g, 500, ghost);
   // A Gobrik with no lives left (chosen when everyone was out) stays at 0, so the game can
@@ -107,16 +89,16 @@ Meeting GobrikEaten(State& g, int ghost) {
 // The mover, a ghost, pushes ghost i one cell further; a push into a wall kills it. The mover
 // stays on its own cell.
 void Collision(State& g, int i, int drct, Spot& target) {
-  Say("Collision");
+  Say(PanelLine::Message, "Collision");
   Delay(kEventMs);
-  Unsay(9);
+  Wipe(PanelLine::Message, 9);
   DrawCell(g, g.gh[i][1], g.gh[i][2], titscr::White);
   g.gh[i] = Toward(g.gh[i], drct);
   target = g.gh[g.pr];
   if (Passable(CellAt(g.brd, g.gh[i][1], g.gh[i][2]))) return;
-  Say("Ghost killed");
+  Say(PanelLine::Message, "Ghost killed");
   Delay(kEventMs);
-  Unsay(12);
+  Wipe(PanelLine::Message, 12);
   ExtraGuy(g, 500, g.pr);
   g.mvs[i] = 0;
   g.gh[i] = g.strt[i];
@@ -143,11 +125,10 @@ void Enter(State& g, int& nd) {
   Spot& at = g.gh[g.pr];
   const bool gobrik = g.pr == g.gbrk;
   if (gobrik && g.nf > 0 && at == At(g.fy, g.fx)) {
-    GotoXY(55, 22);
-    PrintFruit(g);
+    Say(PanelLine::Message, FruitName(g));
     ExtraGuy(g, Fruit(g), g.pr);
     Delay(kEventMs);
-    Unsay(19);
+    Wipe(PanelLine::Message, 19);
     g.nf = 0;
   }
   const unsigned char c = CellAt(g.brd, at[1], at[2]);
@@ -197,13 +178,11 @@ void MoveGuy(State& g) {
     } while (drct == 0);
   };
 
-  GotoXY(55, 20);
-  Write("Move Guy");
+  Say(PanelLine::Move, "Move Guy");
   const int steps = g.r + g.r2;
   g.cnt = 1;
   while (g.cnt <= steps) {
-    GotoXY(70, 20);
-    Write(steps - g.cnt + 1, 2);
+    ShowStepsLeft(steps - g.cnt + 1);
     direction();
     if (g.yeast) return;
     while (AtPenExit(g.gh[g.pr]) && drct == 4) {
@@ -226,12 +205,11 @@ void MoveGuy(State& g) {
 
   if (g.pr != g.gbrk && InPen(g.gh[g.pr][1], g.gh[g.pr][2])) g.gh[g.pr][2] = kPenExit;
   if (nd == 0) return;
-  Say("Points for Dots:  ");
-  Write(Dots(nd));
+  Say(PanelLine::Message, "Points for Dots:  " + std::to_string(Dots(nd)));
   ExtraGuy(g, Dots(nd), g.pr);
   g.nde[g.pr] += nd;
   Delay(kEventMs);
-  Unsay(22);
+  Wipe(PanelLine::Message, 22);
 }
 
 }  // namespace gobrik

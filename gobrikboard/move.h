@@ -1,5 +1,8 @@
 // One player's move: a cell per step, steered by the direction keys, with every meeting of pieces,
 // the Gobrik's eating and the teleport pads.
+//
+// Nothing here fails: every key is either taken or ignored, and a piece never leaves the board's
+// tables (an index outside them would stop the program, see state.h).
 #pragma once
 
 #include "state.h"

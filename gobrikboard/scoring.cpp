@@ -1,31 +1,31 @@
 // Awards, extra lives and the lookups for dots, pellets and fruit.
 #include "scoring.h"
 
+#include "panel.h"
 #include "titscr.h"
 
 namespace gobrik {
 
 void ExtraGuy(State& g, int32_t as, int b) {
   const int64_t old = g.sco[b];
-  int64_t num = 0;
-  // Whether this award carries the score past the multiple num.
-  auto add_guy = [&] { return old < num && num <= old + as; };
+  int64_t multiple = 0;
+  // Whether this award carries the score past `multiple`.
+  auto passes = [&] { return old < multiple && multiple <= old + as; };
   for (;;) {
-    num += 20000;
-    if (add_guy()) {
+    multiple += 20000;
+    if (passes()) {
       ++g.nl[b];
       break;
     }
-    if (old + as < num) break;
+    if (old + as < multiple) break;
   }
   g.sco[b] += as;
-  titscr::GotoXY(70, 3 * b - 2);
-  titscr::Write(static_cast<long long>(g.sco[b]), 8);
+  ShowScore(g, b);
 }
 
 int Dots(int a) {
-  static constexpr int kPoints[] = {10, 25, 45, 70, 100, 135, 175, 220, 270, 325, 650, 1300};
-  return a >= 1 && a <= 12 ? kPoints[a - 1] : 0;
+  static constexpr Table<int, 12> kPoints{10, 25, 45, 70, 100, 135, 175, 220, 270, 325, 650, 1300};
+  return a >= 1 && a <= kPoints.kSize ? kPoints[a] : 0;
 }
 
 int Pellet(const State& g) {
@@ -33,18 +33,20 @@ int Pellet(const State& g) {
 }
 
 namespace {
-constexpr const char* kFruitName[] = {"Cherry", "Strawberry", "Orange", "Pretzel",
-                                      "Apple",  "Pear",       "Banana"};
-constexpr int kFruitPoints[] = {100, 300, 500, 700, 1000, 2000, 5000};
+// The fruit of screens 1 to 7; later screens have a fruit of their own value.
+constexpr Table<const char*, 7> kFruitName{"Cherry", "Strawberry", "Orange", "Pretzel",
+                                           "Apple",  "Pear",       "Banana"};
+constexpr Table<int, 7> kFruitPoints{100, 300, 500, 700, 1000, 2000, 5000};
 }  // namespace
 
 int Fruit(const State& g) {
-  return g.srn >= 1 && g.srn <= 7 ? kFruitPoints[g.srn - 1] : 7000;
+  return g.srn >= 1 && g.srn <= kFruitPoints.kSize ? kFruitPoints[g.srn] : 7000;
 }
 
-void PrintFruit(const State& g) {
-  const int tmp = g.srn >= 1 && g.srn <= 7 ? g.srn : titscr::Random(7) + 1;
-  titscr::Write(kFruitName[tmp - 1]);
+const char* FruitName(const State& g) {
+  const int fruit =
+      g.srn >= 1 && g.srn <= kFruitName.kSize ? g.srn : titscr::Random(kFruitName.kSize) + 1;
+  return kFruitName[fruit];
 }
 
 }  // namespace gobrik

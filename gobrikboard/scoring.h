@@ -1,4 +1,5 @@
 // The point values of the game and the one routine through which every award is given.
+// Nothing here fails: a count outside a value table gives its fixed value for "any other".
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ int Dots(int a);
 int Pellet(const State& g);
 // Points for the current screen's fruit.
 int Fruit(const State& g);
-// Writes the name of the current screen's fruit at the cursor; a random one past screen 7.
-void PrintFruit(const State& g);
+// The name of the current screen's fruit; a random one past screen 7, drawn at every call.
+const char* FruitName(const State& g);
 
 }  // namespace gobrik

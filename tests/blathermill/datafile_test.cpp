@@ -2,6 +2,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <tuple>
 
 #include "mill_test.h"
 
@@ -24,6 +27,45 @@ void Fill(State& g) {
   g.Recount();
 }
 
+// The data file of the lists that Fill makes, line by line.
+std::string FilledFile() {
+  return FreeFile({{1, "Tom"},
+                   {100, std::string(100, 'x')},
+                   {150, ""},
+                   {151, "sings\nloudly"},
+                   {207, "because (s) said so"},
+                   {302, ", \x82t\xe9"},
+                   {499, "-- \x1b\t\xff"},
+                   {501, std::string(255, 's')},
+                   {550, ""}});
+}
+
+// The test builds define NDEBUG, as a release build does: the stop must not depend on asserts.
+TEST(Lists, AnIndexOutsideTheListsStopsTheProgram) {
+  State g;
+  const struct {
+    std::function<void()> touch;
+    const char* what;
+  } cases[] = {
+      {[&] { g.is[0][1] = "x"; }, "table index 0 outside 1..5"},
+      {[&] { g.is[6][1] = "x"; }, "table index 6 outside 1..5"},
+      {[&] { g.is[kVerbs][101] = "x"; }, "table index 101 outside 1..100"},
+      {[&] { g.sc[51] = "x"; }, "table index 51 outside 1..50"},
+      {[&] { ++g.Count(0); }, "table index 0 outside 1..5"},
+      {[&] { ++g.Count(6); }, "table index 6 outside 1..5"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.touch();
+      ADD_FAILURE() << "no stop for " << c.what;
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), c.what);
+    }
+  }
+  EXPECT_EQ(FormatData(g.is, g.sc), FreeFile()) << "nothing beside the lists was touched";
+  EXPECT_EQ(std::make_tuple(g.s, g.v, g.r, g.r2, g.r3, g.nsc), std::make_tuple(0, 0, 0, 0, 0, 0));
+}
+
 TEST(DataFile, AFreshStateIs550FreeLines) {
   State g;
   const std::string bytes = FormatData(g.is, g.sc);
@@ -35,6 +77,7 @@ TEST(DataFile, WrittenTablesReadBackTheSame) {
   State g;
   Fill(g);
   const std::string bytes = FormatData(g.is, g.sc);
+  EXPECT_EQ(bytes, FilledFile());
   bool crlf = false;
   const auto lines = CrLfLines(bytes, crlf);
   ASSERT_TRUE(crlf);
@@ -140,7 +183,7 @@ TEST_F(DataFileOnDisk, SaveThenLoadGivesBackTheSameEntriesAndBytes) {
   ASSERT_TRUE(SaveData(g));
   EXPECT_EQ(g.fn, name + ".BMD");
   EXPECT_FALSE(g.modify);
-  EXPECT_EQ(ReadBytes(g.fn), FormatData(g.is, g.sc));
+  EXPECT_EQ(ReadBytes(g.fn), FilledFile());
   EXPECT_EQ(Count(hl::Dump(), "SAVING DATA!"), 1) << hl::Dump();
   EXPECT_EQ(hl::CursorY(), LastRowStarting("SAVING DATA!") + 1);
 

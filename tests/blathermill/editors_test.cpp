@@ -106,6 +106,7 @@ TEST(Editors, AFreeEntryIsCountedBeforeAnythingIsTyped) {
 TEST(Editors, WhatIsTypedIsStoredEvenNothing) {
   for (const auto& e : Editors()) {
     State g;
+    g.m = 6;  // the menu's choice, which the editor leaves alone
     hl::Start();
     hl::Keys("7\r\r9\rnine\r0\r");
     e.run(g);
@@ -113,7 +114,7 @@ TEST(Editors, WhatIsTypedIsStoredEvenNothing) {
     EXPECT_EQ(e.entry(g, 9), "nine") << e.name;
     EXPECT_EQ(e.count(g), 2) << e.name;
     EXPECT_TRUE(g.modify) << e.name;
-    EXPECT_EQ(g.m, 0) << e.name;
+    EXPECT_EQ(g.m, 6) << e.name;
     EXPECT_EQ(g.z, "") << e.name;
     EXPECT_EQ(Trim(hl::Row(1)), "Number of items used:  2") << e.name;
     EXPECT_EQ(Trim(hl::Row(3)), "7 9") << e.name;
@@ -130,7 +131,6 @@ TEST(Editors, EditThenEnterStoresTheSameTextAgain) {
   EXPECT_EQ(g.is[kSubjects][5], "same");
   EXPECT_EQ(g.s, 1);
   EXPECT_TRUE(g.modify);
-  EXPECT_EQ(g.m, 0);
 }
 
 TEST(Editors, EditChangesTheEntryInPlace) {

@@ -1,5 +1,5 @@
-// Faults met through the menu: a save into a folder that takes no file, a copy file on a full
-// device, a data file that is not there or not readable at the open. Each gives one line naming
+// Faults met through the menu: a save that cannot create its file, a copy file on a full device,
+// a data file that is not there or not readable at the open. Each gives one line naming
 // the file and the reason, keeps the lists, and the program goes on.
 #include <sys/stat.h>
 
@@ -49,32 +49,53 @@ TEST_F(MenuFaults, ASaveIntoAReadOnlyFolderKeepsTheListsAndTheProgramGoesOn) {
   EXPECT_EQ(g.fn, "DATA.BMD");
 }
 
-TEST_F(MenuFaults, TheFailedSaveSaysWhyAndKeepsTheChangesUnsaved) {
+// Every way a save from the menu can fail: one line with the file and the reason, then a key; the
+// changes stay unsaved, the current file stays current, and quitting still warns.
+TEST_F(MenuFaults, AFailedSaveSaysWhyAndKeepsTheChangesUnsaved) {
   std::filesystem::create_directory("ro");
   ASSERT_EQ(chmod("ro", 0555), 0);
-  {
-    support::Unprivileged user(dir_);
-    EXPECT_EQ(Run(kAddTom + "8\rro/DATA\r"), kAbandoned);
+  support::WriteBytes("LOADED.BMD", FreeFile({{2, "kept"}}));
+  struct Case {
+    const char* name;
+    std::string keys;  // up to the failure's pause
+    std::string line;
+    std::string fn;  // the current file before and after
+  } cases[] = {
+      {"save as into a read-only folder", kAddTom + "8\rro/DATA\r",
+       "Could not save ro/DATA.BMD:  Permission denied", ""},
+      {"save and exit into a missing folder", kAddTom + "11\rgone/X\r",
+       "Could not save gone/X.BMD:  No such file or directory", ""},
+      {"save as of a loaded file into a missing folder", "10\rLOADED\r" + kAddTom + "8\rnope/E\r",
+       "Could not save nope/E.BMD:  No such file or directory", "LOADED.BMD"},
+  };
+  for (const auto& c : cases) {
+    for (const bool then_quit : {false, true}) {
+      g.Clear();
+      {
+        support::Unprivileged user(dir_);
+        EXPECT_EQ(Run(c.keys + (then_quit ? "k14\r" : "")), kAbandoned) << c.name;
+      }
+      const std::string screen = hl::Dump();
+      EXPECT_TRUE(g.modify) << c.name;
+      EXPECT_EQ(g.fn, c.fn) << c.name;
+      EXPECT_EQ(g.is[kSubjects][1], "Tom") << c.name;
+      if (!then_quit) {
+        EXPECT_EQ(Count(screen, c.line + "\nPress any key to continue"), 1) << c.name << "\n"
+                                                                            << screen;
+        EXPECT_EQ(Count(screen, "SAVING DATA!"), 0) << c.name << "\n" << screen;
+        EXPECT_EQ(Trim(hl::Row(hl::CursorY())), "Press any key to continue") << c.name;
+      } else {
+        EXPECT_EQ(Count(screen, "Your changes haven't been saved!"), 1) << c.name << "\n" << screen;
+        EXPECT_EQ(Trim(hl::Row(hl::CursorY())), "Are you sure?  (Y/N)") << c.name << "\n" << screen;
+        if (!c.fn.empty()) {
+          EXPECT_EQ(Count(screen, "File Loaded:  " + c.fn + "\n"), 1) << c.name << "\n" << screen;
+        }
+      }
+    }
   }
-  std::string screen = hl::Dump();
-  EXPECT_EQ(Count(screen, "Could not save ro/DATA.BMD:  Permission denied\nPress any key"), 1)
-      << screen;
-  EXPECT_EQ(Count(screen, "SAVING DATA!"), 0) << screen;
-  EXPECT_TRUE(g.modify);
-  EXPECT_EQ(g.fn, "");
-  EXPECT_EQ(g.is[kSubjects][1], "Tom");
-
-  // Quitting after it still warns: the changes are not on disk.
-  g.Clear();
-  {
-    support::Unprivileged user(dir_);
-    EXPECT_EQ(Run(kAddTom + "8\rro/DATA\rk14\r"), kAbandoned);
-  }
-  screen = hl::Dump();
-  EXPECT_EQ(Trim(hl::Row(hl::CursorY())), "Are you sure?  (Y/N)") << screen;
-  EXPECT_TRUE(g.modify);
-  EXPECT_EQ(g.fn, "");
-  EXPECT_EQ(g.is[kSubjects][1], "Tom");
+  EXPECT_EQ(support::Names("ro"), std::vector<std::string>{});
+  EXPECT_EQ(support::ReadBytes("LOADED.BMD"), FreeFile({{2, "kept"}}));
+  EXPECT_FALSE(std::filesystem::exists("gone") || std::filesystem::exists("nope"));
 }
 
 TEST_F(MenuFaults, ACopyFileOnAFullDeviceStopsTheSentencesWithTheReason) {

@@ -178,28 +178,6 @@ TEST_F(MenuOnDisk, SaveAndExitAlwaysWrites) {
   EXPECT_EQ(bytes.substr(0, 7), "one\r\n\r\n");
 }
 
-TEST_F(MenuOnDisk, ASaveAndExitThatFailsStaysInTheProgram) {
-  State g;
-  const std::string bad = dir / "gone/X";
-  EXPECT_EQ(RunMenu(g, kAddSubject + "11\r" + bad + "\rk14\r"), kAbandoned);
-  EXPECT_TRUE(g.modify);
-  EXPECT_EQ(g.fn, "");
-  EXPECT_EQ(Count(hl::Dump(), "Your changes haven't been saved!"), 1) << hl::Dump();
-}
-
-TEST_F(MenuOnDisk, ASaveThatFailsKeepsTheNameAndTheWarning) {
-  WriteBytes(dir / "D.BMD", FreeFile({{1, "kept"}}));
-  State g;
-  const std::string keys =
-      "10\r" + dir / "D" + "\r" + kAddSubject + "8\r" + dir / "nope/E" + "\rk" + "14\r";
-  EXPECT_EQ(RunMenu(g, keys), kAbandoned);
-  EXPECT_EQ(g.fn, dir / "D.BMD");
-  EXPECT_TRUE(g.modify);
-  EXPECT_EQ(ReadBytes(dir / "D.BMD"), FreeFile({{1, "kept"}}));
-  EXPECT_EQ(Count(hl::Dump(), "File Loaded:  " + dir / "D.BMD"), 1) << hl::Dump();
-  EXPECT_EQ(Count(hl::Dump(), "Your changes haven't been saved!"), 1) << hl::Dump();
-}
-
 TEST_F(MenuOnDisk, TheFileNameIsShownOnlyWhileThereIsOne) {
   WriteBytes(dir / "F.BMD", "");
   struct Case {

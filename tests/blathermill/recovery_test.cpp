@@ -33,13 +33,6 @@ class Recovery : public support::InsideScratchFolder<> {
   std::string err;
 };
 
-// The data file of lists that hold only the given subjects.
-std::string SubjectsFile(const std::map<int, std::string>& subjects) {
-  State g;
-  for (const auto& [n, text] : subjects) g.is[kSubjects][n] = text;
-  return FormatData(g.is, g.sc);
-}
-
 TEST(RecoveryName, CountsUpFromTheFirst) {
   EXPECT_EQ(RecoveryName("DATA", 1), "DATA-RECOVERED.BMD");
   EXPECT_EQ(RecoveryName("DATA", 2), "DATA-RECOVERED2.BMD");
@@ -49,7 +42,7 @@ TEST(RecoveryName, CountsUpFromTheFirst) {
 TEST_F(Recovery, UnsavedListsGoToTheCurrentFolderWhenNoFileIsCurrent) {
   EXPECT_EQ(RunMain("1\r7\rTom\r0\r"), kAbandoned);
   ASSERT_EQ(support::Names(), std::vector<std::string>{"BLATHERMILL-RECOVERED.BMD"});
-  EXPECT_EQ(support::ReadBytes("BLATHERMILL-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
+  EXPECT_EQ(support::ReadBytes("BLATHERMILL-RECOVERED.BMD"), FreeFile({{7, "Tom"}}));
   EXPECT_EQ(err, "blathermill: unsaved changes written to " + dir_.string() +
                      "/BLATHERMILL-RECOVERED.BMD (load it as \"BLATHERMILL-RECOVERED\" in "
                      "that folder)\n");
@@ -73,14 +66,14 @@ TEST_F(Recovery, NothingIsWrittenWithoutUnsavedChanges) {
 
 TEST_F(Recovery, TheFileGoesBesideTheDataFileUnderANameNoFileHas) {
   std::filesystem::create_directory("lists");
-  support::WriteBytes("lists/DATA.BMD", SubjectsFile({{1, "Ann"}}));
+  support::WriteBytes("lists/DATA.BMD", FreeFile({{1, "Ann"}}));
   support::WriteBytes("lists/DATA-RECOVERED.BMD", "older");
   support::WriteBytes("lists/data-recovered2.bmd", "old too");
   // Load the file, then change subject 1 without saving.
   EXPECT_EQ(RunMain("10\rlists/DATA\r1\r1\re\r" + hl::key::Home + "Bob\r0\r"), kAbandoned);
   EXPECT_EQ(support::ReadBytes("lists/DATA-RECOVERED.BMD"), "older");
   EXPECT_EQ(support::ReadBytes("lists/data-recovered2.bmd"), "old too");
-  EXPECT_EQ(support::ReadBytes("lists/DATA.BMD"), SubjectsFile({{1, "Ann"}}));
+  EXPECT_EQ(support::ReadBytes("lists/DATA.BMD"), FreeFile({{1, "Ann"}}));
   const std::string kept = support::ReadBytes("lists/DATA-RECOVERED3.BMD");
   Items is;
   SideComments sc;
@@ -95,7 +88,7 @@ TEST_F(Recovery, ANameTypedButNotConfirmedIsNotTheCurrentFile) {
   // Saved as DATA, changed, then ended at the question whether OTHER may be replaced.
   EXPECT_EQ(RunMain("9\rDATA\r1\r7\rTom\r0\r8\rOTHER\r"), kAbandoned);
   EXPECT_EQ(support::ReadBytes("OTHER.BMD"), "keep");
-  EXPECT_EQ(support::ReadBytes("DATA-RECOVERED.BMD"), SubjectsFile({{7, "Tom"}}));
+  EXPECT_EQ(support::ReadBytes("DATA-RECOVERED.BMD"), FreeFile({{7, "Tom"}}));
   EXPECT_EQ(support::Names(),
             (std::vector<std::string>{"DATA-RECOVERED.BMD", "DATA.BMD", "OTHER.BMD"}));
 }
@@ -113,21 +106,19 @@ TEST_F(Recovery, TheRecoveryFileLoadsByItsNameWithoutTheExtension) {
   EXPECT_EQ(g.sc[2], "says so");
   EXPECT_EQ(g.s, 1);
   EXPECT_EQ(g.nsc, 1);
-  EXPECT_EQ(FormatData(g.is, g.sc), kept);
+  EXPECT_EQ(kept, FreeFile({{3, "Tom"}, {502, "says so"}}));
 }
 
 TEST_F(Recovery, AFolderThatTakesNoNewFileSendsItToTheCurrentFolder) {
   std::filesystem::create_directory("ro");
-  support::WriteBytes("ro/DATA.BMD", SubjectsFile({}));
+  support::WriteBytes("ro/DATA.BMD", FreeFile());
   ASSERT_EQ(chmod("ro", 0555), 0);
   {
     support::Unprivileged user(dir_);
     EXPECT_EQ(RunMain("10\rro/DATA\r2\r4\rruns\r0\r"), kAbandoned);
   }
   EXPECT_EQ(support::Names("ro"), std::vector<std::string>{"DATA.BMD"});
-  State want;
-  want.is[kVerbs][4] = "runs";
-  EXPECT_EQ(support::ReadBytes("DATA-RECOVERED.BMD"), FormatData(want.is, want.sc));
+  EXPECT_EQ(support::ReadBytes("DATA-RECOVERED.BMD"), FreeFile({{104, "runs"}}));  // verb 4
   EXPECT_NE(err.find(dir_.string() + "/DATA-RECOVERED.BMD"), std::string::npos) << err;
 }
 

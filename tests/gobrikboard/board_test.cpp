@@ -1,7 +1,9 @@
 // The board file reader, finding the board, and the board that ships with the game.
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 #include "fixture.h"
@@ -18,8 +20,9 @@ std::string Row(char c) {
 TEST(ParseBoard, ReadsRowsAndPositions) {
   std::vector<std::string> rows(kRows, Row('#'));
   rows[4] = "#.O 1" + std::string(45, '#');
-  BoardFile b = ParseBoard(BoardText(rows, kPositions));
-  ASSERT_EQ(b.error, "");
+  const BoardFile file = ParseBoard(BoardText(rows, kPositions));
+  ASSERT_EQ(file.error, "");
+  const Layout& b = file.layout;
   EXPECT_EQ(b.brd[5][2], '.');
   EXPECT_EQ(b.brd[5][3], 'O');
   EXPECT_EQ(b.brd[5][4], ' ');
@@ -39,8 +42,9 @@ TEST(ParseBoard, LongLineIsCutAtFiftyAndShortLineBorrowsTheNext) {
   rows[3] = Row('u');
   std::string text;
   for (auto& r : rows) text += r + "\r\n";
-  BoardFile b = ParseBoard(text + kPositions);
-  ASSERT_EQ(b.error, "");
+  const BoardFile file = ParseBoard(text + kPositions);
+  ASSERT_EQ(file.error, "");
+  const Layout& b = file.layout;
   EXPECT_EQ(b.brd[1][50], 'x');
   EXPECT_EQ(b.brd[2][1], 's');
   EXPECT_EQ(b.brd[2][40], 's');
@@ -61,8 +65,9 @@ TEST(ParseBoard, LongLineIsCutAtFiftyAndShortLineBorrowsTheNext) {
 
 TEST(ParseBoard, FileThatEndsEarly) {
   std::string text = Row('.') + "\r\n" + Row('.') + "\r\n" + std::string(10, '#');
-  BoardFile b = ParseBoard(text);
-  ASSERT_EQ(b.error, "");
+  const BoardFile file = ParseBoard(text);
+  ASSERT_EQ(file.error, "");
+  const Layout& b = file.layout;
   EXPECT_EQ(b.brd[3][10], '#');
   EXPECT_EQ(b.brd[3][11], 26);
   EXPECT_EQ(b.brd[25][50], 26);
@@ -93,8 +98,9 @@ TEST(ParseBoard, Integers) {
        "the ghost 4 start is not two whole numbers"},
   };
   for (const Case& c : cases) {
-    BoardFile b = ParseBoard(BoardText({}, c.positions));
-    EXPECT_EQ(b.error, c.error) << c.positions;
+    const BoardFile file = ParseBoard(BoardText({}, c.positions));
+    EXPECT_EQ(file.error, c.error) << c.positions;
+    const Layout& b = file.layout;
     if (c.error.empty() || c.sy != 0) {
       EXPECT_EQ(b.sy, c.sy) << c.positions;
       EXPECT_EQ(b.sx, c.sx) << c.positions;
@@ -115,11 +121,37 @@ TEST(ParseBoard, LfOnlyLinesReadAsCrLf) {
   std::string lf_positions = kPositions;
   for (std::size_t p; (p = lf_positions.find('\r')) != std::string::npos;) lf_positions.erase(p, 1);
   lf += lf_positions;
-  const BoardFile a = ParseBoard(crlf), b = ParseBoard(lf);
+  const BoardFile from_crlf = ParseBoard(crlf), from_lf = ParseBoard(lf);
+  const Layout &a = from_crlf.layout, &b = from_lf.layout;
   EXPECT_EQ(a.brd, b.brd);
   EXPECT_EQ(a.brd[3][31], '\r');
   EXPECT_EQ(std::make_tuple(a.sy, a.sx, a.fy, a.fx), std::make_tuple(b.sy, b.sx, b.fy, b.fx));
   EXPECT_EQ(a.strt, b.strt);
+}
+
+// The test builds define NDEBUG, as a release build does: the stop must not depend on asserts.
+TEST(Tables, AnIndexOutsideTheGameStateStopsTheProgram) {
+  State g;
+  g.brd[25][50] = kDot;
+  g.sco[4] = 7;
+  EXPECT_EQ(g.brd[25][50], kDot);
+  EXPECT_EQ(g.sco[4], 7);
+  // What stopped the program, or "" when nothing did.
+  auto stop = [](const std::function<void()>& touch) -> std::string {
+    try {
+      touch();
+    } catch (const std::out_of_range& e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(stop([&] { g.brd[0][1] = kDot; }), "table index 0 outside 1..25");
+  EXPECT_EQ(stop([&] { g.brd[26][1] = kDot; }), "table index 26 outside 1..25");
+  EXPECT_EQ(stop([&] { g.brd[1][51] = kDot; }), "table index 51 outside 1..50");
+  EXPECT_EQ(stop([&] { ++g.mvs[5]; }), "table index 5 outside 1..4");
+  EXPECT_EQ(stop([&] { g.gh[1][3] = 1; }), "table index 3 outside 1..2");
+  EXPECT_EQ(stop([] { Spot{1, 2, 3}; }), "table index 3 outside 1..2");
+  EXPECT_EQ(CountDots(g.brd), 1);
 }
 
 TEST(CellClasses, PassableAndColours) {

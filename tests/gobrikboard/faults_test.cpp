@@ -9,8 +9,6 @@
 namespace gobrik::testing {
 namespace {
 
-const std::string kPositions = "2 2\r\n2 4\r\n3 3\r\n4 4\r\n5 5\r\n6 6\r\n";
-
 // Runs `step` as a whole program; returns its exit code and what it wrote on standard error.
 std::pair<int, std::string> RunCapturing(const std::function<void()>& step) {
   ::testing::internal::CaptureStderr();
@@ -48,8 +46,8 @@ TEST(BoardFaults, AnUnreadableBoardHereIsNotPassedOverForTheShippedOne) {
   hl::Start();
   ScratchFolder folder;
   std::filesystem::create_directory(folder.dir() / "ships");
-  support::WriteBytes(folder.dir() / "ships" / "board.dat", BoardText({}, kPositions));
-  support::WriteBytes(folder.dir() / "board.dat", BoardText({}, kPositions));
+  support::WriteBytes(folder.dir() / "ships" / "board.dat", BoardText({}, kCornerPositions));
+  support::WriteBytes(folder.dir() / "board.dat", BoardText({}, kCornerPositions));
   chmod((folder.dir() / "board.dat").c_str(), 0);
   std::pair<int, std::string> got;
   {
@@ -84,7 +82,7 @@ TEST(BoardFaults, ABoardGoneBadByAClearEndsTheGameWithOneLine) {
     hl::Start();
     ScratchFolder folder;
     State g = Open(2);
-    g.bfn = folder.Write("board.dat", BoardText({}, kPositions)).string();
+    g.bfn = folder.Write("board.dat", BoardText({}, kCornerPositions)).string();
     c.spoil(g.bfn);
     std::pair<int, std::string> got;
     {

@@ -1,5 +1,5 @@
-// Helpers for the game's tests: a game position built from a few text rows, dice that come up as
-// the test needs, and a scratch folder to hold board files.
+// Helpers for the game's tests: dice that come up as the test needs, stopping at a pause, a
+// scratch folder to hold board files, and the board fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,49 +20,12 @@
 #include "headless.h"
 #include "state.h"
 #include "support/scratch_folder.h"
+#include "support/board_fixture.h"
 #include "titscr.h"
 
 namespace gobrik::testing {
 
 namespace hl = titscr::headless;
-
-// A position: the board is drawn by `rows` from row 1, column 1 ('#' stands for the full block),
-// every cell they leave out is a wall. Players 1..np have names P1.., five lives and stand on
-// their ghost starts; player 1 is the Gobrik and has the turn. Screen 1, no timers running.
-inline State Position(std::initializer_list<std::string_view> rows, int np = 2) {
-  State g;
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kCols; ++c) g.brd[r][c] = kBlock;
-  int r = 1;
-  for (std::string_view row : rows) {
-    for (int c = 1; c <= kCols && c <= static_cast<int>(row.size()); ++c)
-      g.brd[r][c] = row[c - 1] == '#' ? kBlock : static_cast<unsigned char>(row[c - 1]);
-    ++r;
-  }
-  g.np = np;
-  for (int i = 1; i <= kPlayers; ++i) {
-    g.s[i] = i > np;
-    if (i > np) continue;
-    g.p[i] = "P" + std::to_string(i);
-    g.nl[i] = 5;
-  }
-  g.gbrk = g.pr = 1;
-  g.srn = 1;
-  return g;
-}
-
-// A board closed by walls on its edges and open floor inside.
-inline State Open(int np = 2) {
-  State g = Position({}, np);
-  for (int r = 2; r < kRows; ++r)
-    for (int c = 2; c < kCols; ++c) g.brd[r][c] = kFloor;
-  return g;
-}
-
-// Puts player i on (row, col) and makes that its ghost start too.
-inline void Place(State& g, int i, int row, int col) {
-  g.gh[i] = g.strt[i] = At(row, col);
-}
 
 // The seed after which the next draws of two dice per roll give rolls with these totals (or, with
 // exact pairs, these very pairs); seeds the toolkit's generator with it.
@@ -109,17 +72,6 @@ inline bool StopsAtPause(const std::vector<std::string>& batches,
 
 // A scratch folder that becomes the current folder while the test runs.
 using ScratchFolder = support::CurrentScratchFolder;
-
-// A board file in CR LF lines: the rows (padded to 50 with walls), then the position lines.
-inline std::string BoardText(const std::vector<std::string>& rows, const std::string& positions) {
-  std::string out;
-  for (int r = 0; r < kRows; ++r) {
-    std::string row = r < static_cast<int>(rows.size()) ? rows[r] : "";
-    row.resize(kCols, static_cast<char>(kBlock));
-    out += row + "\r\n";
-  }
-  return out + positions;
-}
 
 // The text of a message line from column 55, trailing blanks cut.
 inline std::string Panel(int y) {

@@ -154,9 +154,7 @@ class BoardClearTest : public TurnTest {
 TEST_F(BoardClearTest, EatingTheLastDotPaysOutAndBringsTheBoardBack) {
   std::vector<std::string> rows(kRows, std::string(kCols, static_cast<char>(kBlock)));
   rows[1] = "\xDB .....O" + std::string(42, static_cast<char>(kBlock));
-  const std::string file =
-      folder.Write("board.dat", BoardText(rows, "2 2\r\n2 4\r\n3 3\r\n4 4\r\n5 5\r\n6 6\r\n"))
-          .string();
+  const std::string file = folder.Write("board.dat", BoardText(rows, kCornerPositions)).string();
   // The Gobrik is about to eat the last dot; both players have dots to be paid for.
   auto position = [&] {
     hl::Start();
@@ -223,9 +221,7 @@ class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hl::Start();
-    std::vector<std::string> rows(kRows, std::string(kCols, static_cast<char>(kBlock)));
-    rows[1] = "\xDB..  .O 1" + std::string(41, static_cast<char>(kBlock));
-    folder.Write("board.dat", BoardText(rows, "2 4\r\n2 5\r\n2 6\r\n2 7\r\n2 8\r\n2 9\r\n"));
+    folder.Write("board.dat", OneRowBoardText());
   }
   ScratchFolder folder;
 };

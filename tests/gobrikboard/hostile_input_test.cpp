@@ -12,9 +12,7 @@ class HostileSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     hl::Start();
-    std::vector<std::string> rows(kRows, std::string(kCols, static_cast<char>(kBlock)));
-    rows[1] = "\xDB..  .O 1" + std::string(41, static_cast<char>(kBlock));
-    folder.Write("board.dat", BoardText(rows, "2 4\r\n2 5\r\n2 6\r\n2 7\r\n2 8\r\n2 9\r\n"));
+    folder.Write("board.dat", OneRowBoardText());
   }
   ScratchFolder folder;
 };

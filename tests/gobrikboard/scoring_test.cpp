@@ -68,10 +68,7 @@ TEST(ScoringTables, PelletAndFruitByScreen) {
     EXPECT_EQ(Pellet(g), c.pellet) << c.srn;
     EXPECT_EQ(Fruit(g), c.fruit) << c.srn;
     if (!c.name) continue;
-    titscr::ClrScr();
-    PrintFruit(g);
-    EXPECT_EQ(hl::Row(1).substr(0, std::string(c.name).size() + 1), std::string(c.name) + " ");
-    EXPECT_EQ(hl::CursorX(), static_cast<int>(std::string(c.name).size()) + 1);
+    EXPECT_STREQ(FruitName(g), c.name) << c.srn;
   }
 }
 
@@ -85,15 +82,11 @@ TEST(ScoringTables, FruitPastScreen7IsNamedAtRandomEveryCall) {
   State g;
   g.srn = 8;
   for (int k = 0; k < 200; ++k) {
-    titscr::ClrScr();
-    PrintFruit(g);
-    std::string shown = hl::Row(1);
-    shown.erase(shown.find(' '));
+    const std::string shown = FruitName(g);
     EXPECT_TRUE(names.count(shown)) << shown;
     seen.insert(shown);
   }
   EXPECT_EQ(seen, names);
-  EXPECT_EQ(g.srn, 8);
 }
 
 }  // namespace

@@ -9,4 +9,5 @@
 #include "keys.h"
 #include "prompts.h"
 #include "saver.h"
+#include "table.h"
 #include "title.h"
