@@ -9,6 +9,7 @@
 #include "move.h"
 #include "scoring.h"
 #include "titscr.h"
+#include "version.h"
 
 namespace gobrik {
 
@@ -20,7 +21,6 @@ using titscr::WriteLn;
 namespace {
 
 constexpr const char* kTitle = "Gobrik:  the Computerized Board Game";
-constexpr double kVersion = 1.1;
 // A ghost that rolls 7 stands still this long; each dot paid at a board clear takes this long.
 constexpr int kSevenMs = 1500;
 constexpr int kDotPayMs = 100;
@@ -161,7 +161,7 @@ void FinalScreen(const State& g) {
 void Game() {
   State g;
   ClrScr();
-  titscr::PrintScreen(kTitle, kCredit, kVersion, false, g.yeast);
+  titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, g.yeast);
   g.yeast = false;
   Setup(g);
   while (Turn(g) == TurnEnd::Next) {
