@@ -6,6 +6,7 @@
 #include "generate.h"
 #include "lists.h"
 #include "recovery.h"
+#include "version.h"
 
 namespace blathermill {
 
@@ -126,7 +127,7 @@ void Carry(State& g) {
 void Menu(State& g) {
   ClrScr();
   bool evm = false;
-  PrintScreen("Blathermill", kCredit, 1.1, false, evm);
+  PrintScreen("Blathermill", kCredit, release::kVersionNumber, false, evm);
   g.Clear();
   do {
     ClrScr();

@@ -129,7 +129,11 @@ BoardFile ParseBoard(std::string_view bytes) {
 }
 
 std::vector<std::string> BoardPlaces() {
-  return {".", GOBRIK_DATA_DIR, GOBRIK_SOURCE_DATA_DIR};
+  // The shipped board lies at the same place relative to the program whether it was installed
+  // or is run from the build tree; the build tree holds a copy there.
+  const std::string home = titscr::ProgramFolder();
+  if (home.empty()) return {"."};
+  return {".", home + "/" + GOBRIK_DATA_FROM_BIN};
 }
 
 std::string FindBoard(const std::vector<std::string>& places) {

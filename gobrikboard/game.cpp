@@ -10,6 +10,7 @@
 #include "panel.h"
 #include "scoring.h"
 #include "titscr.h"
+#include "version.h"
 
 namespace gobrik {
 
@@ -20,7 +21,6 @@ using titscr::WriteLn;
 namespace {
 
 constexpr const char* kTitle = "Gobrik:  the Computerized Board Game";
-constexpr double kVersion = 1.1;
 // A ghost that rolls 7 stands still this long; each dot paid at a board clear takes this long.
 constexpr int kSevenMs = 1500;
 constexpr int kDotPayMs = 100;
@@ -153,7 +153,7 @@ void Game() {
   State g;
   ClrScr();
   bool large_screen = false;  // never offered
-  titscr::PrintScreen(kTitle, kCredit, kVersion, false, large_screen);
+  titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, large_screen);
   Setup(g);
   while (Turn(g) == TurnEnd::Next) {
   }

@@ -2,6 +2,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,12 @@ class NoBackend final : public Backend {
   void Wait(int, Screen&, std::deque<char>&) override { Halt(1, "no console is attached"); }
   uint64_t Now() override { return 0; }
   int MaxRows() override { return 50; }
+  // A program that prints without the screen still draws new numbers on every run.
+  uint64_t ClockSeed() override {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count());
+  }
 };
 
 NoBackend no_backend;

@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <vector>
 
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+
 namespace titscr {
 
 int DosError = 0;
@@ -241,6 +245,21 @@ PathParts SplitPath(std::string_view path) {
 std::string GetEnv(std::string_view name) {
   const char* v = std::getenv(std::string(name).c_str());
   return v ? std::string(v) : std::string();
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+#if defined(__APPLE__)
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string buf(size, '\0');
+  if (_NSGetExecutablePath(buf.data(), &size) != 0) return {};
+  const std::filesystem::path exe = std::filesystem::canonical(buf.c_str(), ec);
+#else
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+#endif
+  if (ec) return {};
+  return exe.parent_path().string();
 }
 
 std::string ResolveName(std::string_view path) {

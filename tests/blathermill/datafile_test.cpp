@@ -314,7 +314,7 @@ TEST_F(DataFileOnDisk, ALoadThatCannotReadItsFileKeepsTheTablesAndTheName) {
 namespace {
 
 TEST(DataFile, TheSampleFileFillsEveryList) {
-  const auto path = fs::path(__FILE__).parent_path() / "../../data/SAMPLE.BMD";
+  const auto path = fs::path(TITSCR_TEST_DATA_DIR) / "SAMPLE.BMD";
   const std::string bytes = ReadBytes(path.string());
   bool crlf = false;
   ASSERT_EQ(CrLfLines(bytes, crlf).size(), 550u) << path;

@@ -73,6 +73,9 @@ struct PathParts {
 PathParts SplitPath(std::string_view path);
 // The value of an environment variable, empty when unset.
 std::string GetEnv(std::string_view name);
+// The folder of the running program's own executable (links resolved), so that data installed
+// beside it is found wherever the whole install was put; empty when the system does not say.
+std::string ProgramFolder();
 // "a"-"z" become "A"-"Z"; all else is unchanged.
 char UpCase(char c);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backup.h"
+#include "cmdline.h"
 #include "console.h"
 #include "dos.h"
 #include "files.h"

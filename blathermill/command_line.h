@@ -1,0 +1,13 @@
+// What blathermill does when it is started with arguments: --help, --version and the sentences
+// printed without the screen.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace blathermill {
+
+// Acts on the arguments after the program's name and gives the exit code.
+int CommandLine(const std::vector<std::string_view>& args);
+
+}  // namespace blathermill

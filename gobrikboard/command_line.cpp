@@ -1,0 +1,48 @@
+// The game's command line: --help and --version; anything else is a usage error.
+#include "command_line.h"
+
+#include <string>
+
+#include "board.h"
+#include "titscr.h"
+#include "version.h"
+
+namespace gobrik {
+
+int CommandLine(const std::vector<std::string_view>& args) {
+  const std::vector<std::string> places = BoardPlaces();
+  const std::string shipped =
+      places.size() > 1 ? titscr::FExpand(places.back() + "/board.dat") : "(none found)";
+  const titscr::About about{
+      "gobrikboard", release::kVersion, "[--help | --version]",
+      "A dice board game of chasing and being chased, for two to four players at one\n"
+      "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots, pellets,\n"
+      "fruit and (in pellet time) ghosts; the others play ghosts, and a ghost that catches\n"
+      "the Gobrik becomes the Gobrik.\n"
+      "\n"
+      "Usage: gobrikboard [--help | --version]\n"
+      "\n"
+      "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
+      "numeric keypad) move the piece one cell a step; after the first step any other key\n"
+      "repeats the step before; Q asks everyone whether to quit. Ctrl-C ends the game.\n"
+      "\n"
+      "Environment:\n"
+      "  TITSCR_SEED=N   seed the dice from the whole number N instead of the clock; a\n"
+      "                  game repeats only with the same keys typed at the same moments\n"
+      "  TERM            the terminal type\n"
+      "\n"
+      "Files:\n"
+      "  board.dat       the board, from the current folder (its name matched ignoring\n"
+      "                  case), else the one shipped with the game:\n"
+      "  " +
+          shipped +
+          "\n"
+          "\n"
+          "Exit status: 0 after a game; 1 when the game cannot start (no terminal, no\n"
+          "readable board); 2 for a command line not understood; 128 + the signal after\n"
+          "Ctrl-C (130), a hang-up (129) or a termination request (143).\n"
+          "See gobrikboard(6).\n"};
+  return titscr::AnswerCommandLine(about, args);
+}
+
+}  // namespace gobrik

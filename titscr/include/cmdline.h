@@ -1,0 +1,33 @@
+// The command line a program answers before it takes the screen: --help, --version, a usage line
+// for anything else, and plain lines on standard output for work done without the screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace titscr {
+
+// What a program says about itself.
+struct About {
+  std::string_view name;     // as it is typed
+  std::string_view version;  // the --version line's number
+  std::string_view usage;    // what follows the name in the usage line
+  std::string help;          // the rest of the --help text, after the line with name and version
+};
+
+// The exit code for a command line that was not understood.
+constexpr int kUsageError = 2;
+
+// Answers "--help" or "--version" given alone on standard output and gives 0; for any other
+// command line writes the usage line on standard error and gives kUsageError.
+int AnswerCommandLine(const About& about, const std::vector<std::string_view>& args);
+// Writes the usage line on standard error; gives kUsageError.
+int BadUsage(const About& about);
+// Writes code page 437 text on standard output in UTF-8 and ends the line with LF. False once
+// standard output has failed.
+bool PrintLine(std::string_view cp437);
+// Pushes out what PrintLine wrote; false with the system's reason when it could not be written.
+bool FlushOutput(std::string& why);
+
+}  // namespace titscr
