@@ -1,8 +1,13 @@
 // What the two programs cost on a real terminal: both run in a pseudo-terminal read back through
 // a terminal emulator, driven through scripted sessions with a fixed seed, and one table of
-// figures is printed beside their targets.
+// figures is printed beside their targets, a column for each terminal type.
 //
-//   programs_bench GOBRIKBOARD BLATHERMILL BOARD_DAT SAMPLE_BMD [STEPS]
+//   programs_bench GOBRIKBOARD BLATHERMILL BOARD_DAT SAMPLE_BMD [--steps=N] [--terms=all|T,T..]
+//                  [--slow-link=SECONDS]
+//
+// --terms: the terminal types to measure (default xterm-256color; all: the six of the table in
+// the performance notes). --slow-link: also run each program over a 9600-baud line, waiting this
+// long in each state before the key that leaves it (default 0: not at all).
 //
 // The game is played on the shipped board with two changes that keep every move free of events
 // that stop it for a while: the Gobrik's row is swept of dots and the ghosts start on a row of
@@ -10,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,11 +23,15 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pty_session.h"
@@ -34,6 +44,13 @@ using e2e::PtySession;
 
 // The rows the pieces walk along, and the board's open columns.
 constexpr int kGobrikRow = 20, kGhostRow = 5, kFirstCol = 2, kLastCol = 49;
+// 9600 baud: ten bits a byte on the line.
+constexpr int kSlowLinkBytesPerSecond = 960;
+// How long a step of the scripted sessions may wait for the screen over the slow line.
+constexpr Ms kSlowTimeout(180000);
+
+const char* const kAllTerms[] = {"xterm-256color", "xterm", "screen",
+                                 "tmux-256color",  "linux", "vt100"};
 
 // Stops the bench with what went wrong.
 void Need(const testing::AssertionResult& r) {
@@ -51,21 +68,48 @@ void Settle(PtySession& s, Ms quiet = Ms(40), Ms limit = Ms(5000)) {
   }
 }
 
-// Seconds the process has run on a CPU so far, from the scheduler.
-double RunSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  unsigned long long ns = 0;
-  if (!(in >> ns)) throw std::runtime_error("no /proc/PID/schedstat to read CPU time from");
-  return static_cast<double>(ns) / 1e9;
+// What the scheduler and the kernel have counted for a process so far.
+struct ProcessCounts {
+  double run_seconds = 0;         // on a CPU
+  unsigned long long runs = 0;    // times it was put on a CPU: its wake-ups
+  unsigned long long writes = 0;  // write calls
+};
+
+ProcessCounts Counts(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream sched(proc + "/schedstat");
+  unsigned long long ns = 0, queued_ns = 0;
+  ProcessCounts c;
+  if (!(sched >> ns >> queued_ns >> c.runs))
+    throw std::runtime_error("no /proc/PID/schedstat to read CPU time from");
+  c.run_seconds = static_cast<double>(ns) / 1e9;
+  std::ifstream io(proc + "/io");
+  for (std::string name; io >> name;) {
+    unsigned long long v = 0;
+    io >> v;
+    if (name == "syscw:") c.writes = v;
+  }
+  return c;
 }
 
-// The program's share of one core, in per cent, while it waits for `ms` with nothing typed.
-double WaitShare(PtySession& s, int ms) {
-  const double from = RunSeconds(s.pid());
+// A wait with nothing typed: the program's share of one core in per cent, and per second its
+// bytes, write calls and wake-ups.
+struct Wait {
+  double share = 0, bytes = 0, writes = 0, wakeups = 0;
+};
+
+Wait Idle(PtySession& s, int ms) {
+  const ProcessCounts from = Counts(s.pid());
+  const std::size_t bytes_from = s.BytesWritten();
   const auto start = Clock::now();
   const auto until = start + Ms(ms);
   while (Clock::now() < until) s.Pump(Ms(20));
-  return 100 * (RunSeconds(s.pid()) - from) / Since(start);
+  const ProcessCounts to = Counts(s.pid());
+  const double t = Since(start);
+  return {100 * (to.run_seconds - from.run_seconds) / t,
+          static_cast<double>(s.BytesWritten() - bytes_from) / t,
+          static_cast<double>(to.writes - from.writes) / t,
+          static_cast<double>(to.runs - from.runs) / t};
 }
 
 // Starts a program and returns the milliseconds from the start to the end of its first burst of
@@ -95,9 +139,25 @@ std::string Trimmed(std::string t) {
 }
 
 // Waits for `text`, then types `keys`.
-void Answer(PtySession& s, std::string_view text, std::string_view keys) {
-  Need(s.WaitForText(text));
+void Answer(PtySession& s, std::string_view text, std::string_view keys, Ms timeout = Ms(5000)) {
+  Need(s.WaitForText(text, timeout));
   s.Send(keys);
+}
+
+// How often each cell has been sent so far, row by row.
+std::vector<int> Sends(const PtySession& s) {
+  std::vector<int> v;
+  for (int y = 1; y <= s.screen().rows(); ++y)
+    for (int x = 1; x <= s.screen().cols(); ++x) v.push_back(s.screen().Sends(x, y));
+  return v;
+}
+
+// The cells sent more than once since `mark`.
+int SentTwice(const PtySession& s, const std::vector<int>& mark) {
+  const std::vector<int> now = Sends(s);
+  int n = 0;
+  for (std::size_t i = 0; i < now.size() && i < mark.size(); ++i) n += now[i] - mark[i] >= 2;
+  return n;
 }
 
 // The peak resident memory in KiB once the program has ended cleanly.
@@ -144,16 +204,31 @@ std::string BenchBoard(const std::string& shipped) {
   return out;
 }
 
-// Everything the bench measures.
+// A key over the slow line: how long its effect took to show, and the bytes queued on the line
+// ahead of it when it was typed and at most in the wait before it.
+struct SlowKey {
+  double seconds = 0;
+  std::size_t ahead = 0, most = 0;
+  bool taken = false;
+};
+
+enum Slow { kTitle, kDice, kStream, kSaver, kSlowCount };
+
+// Everything the bench measures on one terminal type.
 struct Figures {
+  std::string term;
   double game_first_ms = 0, mill_first_ms = 0;
+  std::size_t title_paint = 0;
   long game_peak_kib = 0, mill_peak_kib = 0;
-  double title_share = 0, prompt_share = 0, dice_share = 0, pause_share = 0, saver_share = 0,
-         stream_share = 0;
-  std::vector<std::size_t> turn_bytes, repaint_bytes;
+  Wait title, prompt, dice, pause, saver;
+  double stream_share = 0;
+  std::vector<std::size_t> turn_bytes, move_end_bytes, repaint_bytes;
+  std::vector<int> turn_twice;
+  std::vector<int> turn_roll;  // the dice of each counted turn: their total, and whether a double
   std::vector<double> step_ms;
   std::vector<long> sentence_bytes, sentence_len;
   int unmatched_sentences = 0;
+  std::array<SlowKey, kSlowCount> slow{};
 };
 
 // A piece walking to and fro along its row.
@@ -166,33 +241,54 @@ struct Walker {
   }
 };
 
-// Plays the game from the title through `steps` steps of moves to the final scores.
-void BenchGame(const std::string& program, const std::string& shipped_board, int steps,
-               Figures& f) {
-  TempDir dir;
-  std::ofstream(dir.path / "board.dat", std::ios::binary) << BenchBoard(ReadAll(shipped_board));
+e2e::Launch GameLaunch(const std::string& program, const TempDir& dir, const std::string& term) {
   e2e::Launch l;
   l.program = program;
   l.env = {{"TITSCR_SEED", "2024"}};
   l.cwd = dir.path.string();
+  l.term = term;
+  return l;
+}
+
+void WriteBoard(const TempDir& dir, const std::string& shipped_board) {
+  std::ofstream(dir.path / "board.dat", std::ios::binary) << BenchBoard(ReadAll(shipped_board));
+}
+
+// From the title through the players' names to the first roll of the roll-off.
+void ToRollOff(PtySession& s, Ms timeout) {
+  Answer(s, "Press any key to continue", " ", timeout);
+  Answer(s, "How many players?", "2\r", timeout);
+  Answer(s, "Player 1?", "Ann\r", timeout);
+  Answer(s, "Player 2?", "Bob\r", timeout);
+}
+
+bool RollOffRoll(const PtySession& s, int roll) {
+  return s.screen().Row(6 + 3 * roll) == "Press key to stop dice";
+}
+
+// Plays the game from the title through `steps` steps of moves to the final scores.
+void BenchGame(const std::string& program, const std::string& shipped_board, int steps,
+               Figures& f) {
+  TempDir dir;
+  WriteBoard(dir, shipped_board);
   std::unique_ptr<PtySession> sp;
-  f.game_first_ms = FirstFrame(sp, l);
+  f.game_first_ms = FirstFrame(sp, GameLaunch(program, dir, f.term));
   PtySession& s = *sp;
   Need(s.WaitForText("Press any key to continue"));
-  f.title_share = WaitShare(s, 3000);
+  f.title_paint = s.BytesWritten();
+  f.title = Idle(s, 3000);
   s.Send(" ");
   Need(s.WaitForText("How many players?"));
   Settle(s);
-  f.prompt_share = WaitShare(s, 3000);
+  f.prompt = Idle(s, 3000);
   s.Send("2\r");
   Answer(s, "Player 1?", "Ann\r");
   Answer(s, "Player 2?", "Bob\r");
   for (int roll = 1; roll <= 2; ++roll) {
-    Need(s.WaitUntil([&] { return s.screen().Row(6 + 3 * roll) == "Press key to stop dice"; },
-                     "a roll of the roll-off"));
+    Need(s.WaitUntil([&] { return RollOffRoll(s, roll); }, "a roll of the roll-off"));
     if (roll == 1) {
       Settle(s);
-      f.dice_share = WaitShare(s, 3000);
+      f.dice = Idle(s, 3000);
     }
     s.Send(" ");
   }
@@ -205,8 +301,12 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
 
   const std::string names[3] = {"", "Ann", "Bob"};
   int mover = gobrik;
-  bool counting = false;      // a move's last step was sent
-  std::size_t turn_from = 0;  // the byte count before it
+  // A turn runs from the key that stops the dice to the next "Press key to stop dice"; the end
+  // of a move from the key of its last step. Cells are counted per answer to one key.
+  bool counting = false;
+  std::size_t turn_from = 0, move_end_from = 0;
+  int twice = 0, roll_key = 0;
+  std::vector<int> mark;
   for (;;) {
     // The panel names the mover and the dice spin.
     Need(s.WaitUntil(
@@ -218,6 +318,9 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
     Settle(s);
     if (counting) {
       f.turn_bytes.push_back(s.BytesWritten() - turn_from);
+      f.turn_roll.push_back(roll_key);
+      f.move_end_bytes.push_back(s.BytesWritten() - move_end_from);
+      f.turn_twice.push_back(twice + SentTwice(s, mark));
       counting = false;
       // A whole repaint of this same screen: a resize makes the terminal backend paint all of
       // it again from a cleared terminal; the repaint back at 80x25 is the one counted.
@@ -229,13 +332,18 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
       Settle(s);
       f.repaint_bytes.push_back(s.BytesWritten() - from);
       if (s.Dump() != before)
-        throw std::runtime_error("the repaint changed the screen:\n" + s.Dump());
+        throw std::runtime_error("the repaint changed the screen from\n" + before + "to\n" +
+                                 s.Dump());
     }
+    const bool done = static_cast<int>(f.step_ms.size()) >= steps;
+    turn_from = s.BytesWritten();
+    twice = 0;
+    mark = Sends(s);
     s.Send(" ");
     Need(s.WaitUntil([&] { return Cells(s, 55, 18, 13) == "You rolled a "; }, "the roll"));
     const std::string roll = Cells(s, 68, 18, 3);
     const int total = (roll[0] - '0') + (roll[2] - '0');
-    const bool done = static_cast<int>(f.step_ms.size()) >= steps;
+    roll_key = 2 * total + (roll[0] == roll[2]);
     if (mover != gobrik && total == 7) {
       mover = 3 - mover;  // the ghost stands still
       continue;
@@ -248,8 +356,10 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
       const int to = w.Next();
       if (k == total) {
         counting = true;
-        turn_from = s.BytesWritten();
+        move_end_from = s.BytesWritten();
       }
+      twice += SentTwice(s, mark);
+      mark = Sends(s);
       const char32_t digit = U'0' + mover;
       char left[3];
       std::snprintf(left, sizeof left, "%2d", total - k);
@@ -287,7 +397,7 @@ void BenchSentences(PtySession& s, int count, Figures& f) {
   const auto give_up = Clock::now() + Ms(30000);
   std::vector<std::string> prev = Rows(s);
   int prev_y = s.screen().CursorY();
-  const double run_from = RunSeconds(s.pid());
+  const double run_from = Counts(s.pid()).run_seconds;
   std::optional<Clock::time_point> stream_from;
   double stream_run_from = run_from;
   while (static_cast<int>(f.sentence_bytes.size()) < count) {
@@ -301,7 +411,7 @@ void BenchSentences(PtySession& s, int count, Figures& f) {
     if (prev_y == 25) {
       if (!stream_from) {
         stream_from = Clock::now();
-        stream_run_from = RunSeconds(s.pid());
+        stream_run_from = Counts(s.pid()).run_seconds;
       }
       // The rows the screen scrolled by: the old screen moved up by that many.
       int up = 0;
@@ -323,39 +433,52 @@ void BenchSentences(PtySession& s, int count, Figures& f) {
     prev_y = s.screen().CursorY();
   }
   if (stream_from)
-    f.stream_share = 100 * (RunSeconds(s.pid()) - stream_run_from) / Since(*stream_from);
+    f.stream_share = 100 * (Counts(s.pid()).run_seconds - stream_run_from) / Since(*stream_from);
+}
+
+e2e::Launch MillLaunch(const std::string& program, const TempDir& dir, const std::string& sample,
+                       const std::string& term) {
+  std::filesystem::copy_file(sample, dir.path / "SAMPLE.BMD");
+  e2e::Launch l;
+  l.program = program;
+  l.env = {{"TITSCR_SEED", "42"}};
+  l.cwd = dir.path.string();
+  l.term = term;
+  return l;
+}
+
+// From the title to the sample file's sentences at `delay`.
+void ToSentences(PtySession& s, const char* delay, bool load, Ms timeout) {
+  if (load) {
+    Answer(s, "Press any key to continue", " ", timeout);
+    Answer(s, "Your Choice:", "10\r", timeout);
+    Answer(s, "Enter the filename without extension:", "SAMPLE\r", timeout);
+    Answer(s, "File Loaded:  SAMPLE.BMD", "7\r", timeout);
+  } else {
+    Answer(s, "Your Choice:", "7\r", timeout);
+  }
+  Answer(s, "Enter delay time:", std::string(delay) + "\r", timeout);
+  Answer(s, "Do you want to have the data in a file also?", "n\r", timeout);
+  Need(s.WaitUntil([&] { return !s.screen().Contains("Enter delay time:"); }, "the sentences",
+                   timeout));
 }
 
 // Runs the sentence generator: the sentences at delay 100, a long pause between two sentences,
 // the screen saver.
 void BenchMill(const std::string& program, const std::string& sample, Figures& f) {
   TempDir dir;
-  std::filesystem::copy_file(sample, dir.path / "SAMPLE.BMD");
-  e2e::Launch l;
-  l.program = program;
-  l.env = {{"TITSCR_SEED", "42"}};
-  l.cwd = dir.path.string();
   std::unique_ptr<PtySession> sp;
-  f.mill_first_ms = FirstFrame(sp, l);
+  f.mill_first_ms = FirstFrame(sp, MillLaunch(program, dir, sample, f.term));
   PtySession& s = *sp;
-  Answer(s, "Press any key to continue", " ");
-  Answer(s, "Your Choice:", "10\r");
-  Answer(s, "Enter the filename without extension:", "SAMPLE\r");
-  Answer(s, "File Loaded:  SAMPLE.BMD", "7\r");
-  Answer(s, "Enter delay time:", "100\r");
-  Answer(s, "Do you want to have the data in a file also?", "n\r");
-  Need(s.WaitUntil([&] { return !s.screen().Contains("Enter delay time:"); }, "the sentences"));
+  ToSentences(s, "100", true, Ms(5000));
   BenchSentences(s, 40, f);
   s.Send("x");
   Answer(s, "Press a key to return to menu", " ");
   Need(s.WaitForText("Choose one of the following:"));
 
-  Answer(s, "Your Choice:", "7\r");
-  Answer(s, "Enter delay time:", "5000\r");
-  Answer(s, "Do you want to have the data in a file also?", "n\r");
-  Need(s.WaitUntil([&] { return !s.screen().Contains("Enter delay time:"); }, "a sentence"));
+  ToSentences(s, "5000", false, Ms(5000));
   Settle(s);
-  f.pause_share = WaitShare(s, 3000);
+  f.pause = Idle(s, 3000);
   s.Send("x");
   Answer(s, "Press a key to return to menu", " ");
   Need(s.WaitForText("Choose one of the following:"));
@@ -364,11 +487,112 @@ void BenchMill(const std::string& program, const std::string& sample, Figures& f
   Need(s.WaitForText("SCREEN SAVER"));
   Need(s.WaitUntil([&] { return !s.screen().Contains("SCREEN SAVER"); }, "the saver's digits",
                    Ms(10000)));
-  f.saver_share = WaitShare(s, 3000);
+  f.saver = Idle(s, 3000);
   s.Send(" ");
   Need(s.WaitForText("Choose one of the following:"));
   Answer(s, "Your Choice:", "14\r");
   f.mill_peak_kib = EndedPeakKiB(s, "blathermill");
+}
+
+// Waits `wait_s` in the state reached (and then until `ready`, when given), then types `key` and
+// times it until `effect` shows.
+SlowKey TimeKey(PtySession& s, double wait_s, std::string_view key,
+                const std::function<bool()>& effect, std::string_view what,
+                const std::function<bool()>& ready = {}) {
+  s.link()->ResetPeak();
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(wait_s));
+  while (Clock::now() < until) s.Pump(Ms(20));
+  if (ready) Need(s.WaitUntil(ready, "the moment to type", kSlowTimeout));
+  s.Pump();
+  SlowKey k;
+  k.most = s.link()->PeakQueued();
+  k.ahead = s.link()->Queued();
+  const auto sent = Clock::now();
+  s.Send(key);
+  Need(s.WaitUntil(effect, what, kSlowTimeout));
+  k.seconds = Since(sent);
+  k.taken = true;
+  return k;
+}
+
+// One state of a program over the slow line, in a session of its own.
+SlowKey SlowRun(Slow which, const std::string& game, const std::string& board,
+                const std::string& mill, const std::string& sample, const std::string& term,
+                double wait_s) {
+  TempDir dir;
+  e2e::Launch l;
+  if (which == kTitle || which == kDice) {
+    WriteBoard(dir, board);
+    l = GameLaunch(game, dir, term);
+  } else {
+    l = MillLaunch(mill, dir, sample, term);
+  }
+  l.link_bytes_per_second = kSlowLinkBytesPerSecond;
+  // Neither the Linux console nor a VT100 answers the colour query.
+  l.answers_background = term != "linux" && term != "vt100";
+  PtySession s(l);
+  switch (which) {
+    case kTitle:
+      Need(s.WaitForText("Press any key to continue", kSlowTimeout));
+      return TimeKey(
+          s, wait_s, " ", [&] { return s.screen().Contains("How many players?"); },
+          "the players' question");
+    case kDice:
+      ToRollOff(s, kSlowTimeout);
+      Need(s.WaitUntil([&] { return RollOffRoll(s, 1); }, "the roll-off", kSlowTimeout));
+      return TimeKey(
+          s, wait_s, " ", [&] { return s.screen().Contains("You rolled a "); }, "the roll");
+    case kStream:
+      ToSentences(s, "100", true, kSlowTimeout);
+      return TimeKey(
+          s, wait_s, "x", [&] { return s.screen().Contains("Press a key to return to menu"); },
+          "the end of the sentences");
+    default:
+      Answer(s, "Press any key to continue", " ", kSlowTimeout);
+      Answer(s, "Your Choice:", "13\r", kSlowTimeout);
+      Need(s.WaitForText("SCREEN SAVER", kSlowTimeout));
+      Need(s.WaitUntil([&] { return !s.screen().Contains("SCREEN SAVER"); }, "the saver's digits",
+                       kSlowTimeout));
+      break;
+  }
+  // The key is typed just as a new digit shows: the longest a key can wait in the saver.
+  std::string shown;
+  return TimeKey(
+      s, wait_s, " ", [&] { return s.screen().Contains("Choose one of the following:"); },
+      "the menu",
+      [&] {
+        std::string now;
+        for (int y = 1; y <= 25; ++y) now += s.screen().Row(y) + "\n";
+        const bool fresh =
+            !shown.empty() && now != shown && now.find_first_not_of('\n') != std::string::npos;
+        shown = now;
+        return fresh;
+      });
+}
+
+// Every state on every terminal type at once, each in a thread of its own: the line's pace, not
+// the machine, sets how long they take.
+void BenchSlow(const std::string& game, const std::string& board, const std::string& mill,
+               const std::string& sample, double wait_s, std::vector<Figures>& all) {
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> errors(all.size() * kSlowCount);
+  for (std::size_t t = 0; t < all.size(); ++t) {
+    for (int w = 0; w < kSlowCount; ++w) {
+      threads.emplace_back([&, t, w] {
+        try {
+          all[t].slow[static_cast<std::size_t>(w)] =
+              SlowRun(static_cast<Slow>(w), game, board, mill, sample, all[t].term, wait_s);
+        } catch (const std::exception& e) {
+          errors[t * kSlowCount + static_cast<std::size_t>(w)] = std::make_exception_ptr(
+              std::runtime_error("TERM=" + all[t].term + " over the slow line: " + e.what()));
+        }
+      });
+    }
+  }
+  for (auto& th : threads) th.join();
+  for (auto& e : errors)
+    if (e) std::rethrow_exception(e);
 }
 
 template <typename T>
@@ -390,94 +614,289 @@ T Max(const std::vector<T>& v) {
   return v.empty() ? T{} : *std::max_element(v.begin(), v.end());
 }
 
-// One line of the table: what, the figure, the target, whether it is met ("" when no target).
-void Line(const char* what, const std::string& figure, const char* target, const char* met) {
-  std::printf("%-56s %-16s %-10s %s\n", what, figure.c_str(), target, met);
-}
-
 std::string Format(const char* fmt, double a, double b = 0) {
   char buf[64];
   std::snprintf(buf, sizeof buf, fmt, a, b);
   return buf;
 }
 
-const char* Met(bool ok) {
-  return ok ? "yes" : "NO";
+// A figure on one terminal type, and whether it meets its target (always when it has none).
+struct Cell {
+  std::string text;
+  bool met = true;
+};
+
+// The table: a row for each figure, a column for each terminal type, then the target. A figure
+// that misses its target is marked with a star.
+class Table {
+ public:
+  explicit Table(const std::vector<Figures>& all) : all_(all) {
+    std::string header = "| Figure |";
+    std::string rule = "|---|";
+    for (const Figures& f : all) header += " " + f.term + " |", rule += "---|";
+    std::printf("%s Target |\n%s---|\n", header.c_str(), rule.c_str());
+  }
+  void Row(const std::string& what, const std::function<Cell(const Figures&)>& figure,
+           const char* target = "") {
+    std::string line = "| " + what + " |";
+    for (const Figures& f : all_) {
+      const Cell c = figure(f);
+      line += " " + c.text + (c.met ? "" : " *") + " |";
+    }
+    std::printf("%s %s |\n", line.c_str(), target);
+  }
+
+ private:
+  const std::vector<Figures>& all_;
+};
+
+double WorstMoveEnd(const Figures& f) {
+  double worst = 0;
+  for (std::size_t i = 0; i < f.move_end_bytes.size(); ++i)
+    worst = std::max(worst, 100.0 * static_cast<double>(f.move_end_bytes[i]) /
+                                static_cast<double>(f.repaint_bytes[i]));
+  return worst;
 }
 
-void Print(const Figures& f) {
-  std::printf("%-56s %-16s %-10s %s\n", "Figure", "Measured", "Target", "Met");
-  std::printf("%s\n", std::string(88, '-').c_str());
-  double worst_turn = 0;
-  for (std::size_t i = 0; i < f.turn_bytes.size(); ++i)
-    worst_turn = std::max(worst_turn, 100.0 * static_cast<double>(f.turn_bytes[i]) /
-                                          static_cast<double>(f.repaint_bytes[i]));
-  const std::string turns = std::to_string(f.turn_bytes.size()) + " turns";
-  Line(("game turn, bytes (median / max), " + turns).c_str(),
-       Format("%.0f / %.0f", static_cast<double>(Median(f.turn_bytes)),
-              static_cast<double>(Max(f.turn_bytes))),
-       "", "");
-  Line("full repaint of the same screen, bytes (median)",
-       Format("%.0f", static_cast<double>(Median(f.repaint_bytes))), "", "");
-  Line("game turn / full repaint, worst turn", Format("%.1f %%", worst_turn), "<= 10 %",
-       Met(!f.turn_bytes.empty() && worst_turn <= 10));
+std::vector<long> BeyondLength(const Figures& f) {
   std::vector<long> over;
   for (std::size_t i = 0; i < f.sentence_bytes.size(); ++i)
     over.push_back(f.sentence_bytes[i] - f.sentence_len[i]);
-  const std::string sentences = std::to_string(f.sentence_bytes.size()) + " sentences";
-  Line(("scrolled sentence, bytes (median / max), " + sentences).c_str(),
-       Format("%.0f / %.0f", static_cast<double>(Median(f.sentence_bytes)),
-              static_cast<double>(Max(f.sentence_bytes))),
-       "", "");
-  Line("scrolled sentence, its own length (median)",
-       Format("%.0f", static_cast<double>(Median(f.sentence_len))), "", "");
-  Line("scrolled sentence, bytes beyond its length (max)",
-       Format("%+.0f", static_cast<double>(Max(over))), "<= +32",
-       Met(!over.empty() && Max(over) <= 32 && f.unmatched_sentences == 0));
-  if (f.unmatched_sentences)
-    std::printf("  (%d sentences could not be matched on the screen)\n", f.unmatched_sentences);
-  const std::pair<const char*, double> waits[] = {
-      {"wait 3 s: title screen, share of one core", f.title_share},
-      {"wait 3 s: spinning dice, share of one core", f.dice_share},
-      {"wait 3 s: number prompt, share of one core", f.prompt_share},
-      {"wait 3 s: pause between sentences, share of one core", f.pause_share},
-      {"wait 3 s: screen saver, share of one core", f.saver_share},
+  return over;
+}
+
+bool Among(const std::string& term, std::initializer_list<const char*> terms) {
+  return std::find(terms.begin(), terms.end(), term) != terms.end();
+}
+
+void Print(const std::vector<Figures>& all, bool slow) {
+  const Figures* base = nullptr;
+  for (const Figures& f : all)
+    if (f.term == "xterm-256color") base = &f;
+  auto d = [](auto v) { return static_cast<double>(v); };
+  // Against xterm-256color's median, for the terminal types that have a target for it.
+  auto ratio = [&](const Figures& f, const std::vector<std::size_t> Figures::*v,
+                   std::initializer_list<const char*> bound) -> Cell {
+    if (!base || Median(base->*v) == 0) return {"-"};
+    const double r = d(Median(f.*v)) / d(Median(base->*v));
+    return {Format("%.2f", r), !Among(f.term, bound) || r <= 1.1};
   };
-  for (const auto& [what, share] : waits)
-    Line(what, Format("%.2f %%", share), "<= 1 %", Met(share <= 1));
-  Line("sentence stream at delay 100, share of one core", Format("%.2f %%", f.stream_share), "",
-       "");
-  const double median = Median(f.step_ms), p99 = Percentile(f.step_ms, 99);
-  Line(("key to finished update, median, " + std::to_string(f.step_ms.size()) + " steps").c_str(),
-       Format("%.2f ms", median), "<= 2 ms", Met(!f.step_ms.empty() && median <= 2));
-  Line("key to finished update, 99th percentile", Format("%.2f ms", p99), "", "");
-  Line("gobrikboard: peak resident memory",
-       Format("%.1f MB", static_cast<double>(f.game_peak_kib) / 1024), "<= 8 MB",
-       Met(f.game_peak_kib <= 8 * 1024));
-  Line("blathermill: peak resident memory",
-       Format("%.1f MB", static_cast<double>(f.mill_peak_kib) / 1024), "<= 8 MB",
-       Met(f.mill_peak_kib <= 8 * 1024));
-  Line("gobrikboard: start to first complete frame", Format("%.1f ms", f.game_first_ms), "<= 50 ms",
-       Met(f.game_first_ms <= 50));
-  Line("blathermill: start to first complete frame", Format("%.1f ms", f.mill_first_ms), "<= 50 ms",
-       Met(f.mill_first_ms <= 50));
+  // Games differ between runs, so each turn is held against xterm-256color's turns with the same
+  // dice (their median); the median and the largest of those ratios.
+  auto turn_ratio = [&](const Figures& f) -> Cell {
+    if (!base) return {"-"};
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < f.turn_bytes.size(); ++i) {
+      std::vector<std::size_t> same;
+      for (std::size_t j = 0; j < base->turn_bytes.size(); ++j)
+        if (base->turn_roll[j] == f.turn_roll[i]) same.push_back(base->turn_bytes[j]);
+      if (!same.empty()) ratios.push_back(d(f.turn_bytes[i]) / d(Median(same)));
+    }
+    if (ratios.empty()) return {"-"};
+    const double m = Median(ratios);
+    return {Format("%.2f / %.2f", m, Max(ratios)) + " (" + std::to_string(ratios.size()) + ")",
+            !Among(f.term, {"screen", "tmux-256color", "vt100"}) || m <= 1.1};
+  };
+
+  Table t(all);
+  t.Row("title screen: first paint, bytes",
+        [&](const Figures& f) { return Cell{std::to_string(f.title_paint)}; });
+  t.Row("title screen: bytes a second",
+        [&](const Figures& f) { return Cell{Format("%.0f", f.title.bytes)}; });
+  t.Row("game turn, end of the dice spin to the next, bytes (median / max)", [&](const Figures& f) {
+    return Cell{Format("%.0f / %.0f", d(Median(f.turn_bytes)), d(Max(f.turn_bytes)))};
+  });
+  t.Row("game turn against xterm-256color's with the same dice (median / max, turns)", turn_ratio,
+        "median <= 1.1 (screen, tmux, vt100)");
+  t.Row("game turns counted",
+        [&](const Figures& f) { return Cell{std::to_string(f.turn_bytes.size())}; });
+  t.Row("end of a move, last step to the next dice, bytes (median / max)", [&](const Figures& f) {
+    return Cell{Format("%.0f / %.0f", d(Median(f.move_end_bytes)), d(Max(f.move_end_bytes)))};
+  });
+  t.Row("full repaint of the same screen, bytes (median)",
+        [&](const Figures& f) { return Cell{Format("%.0f", d(Median(f.repaint_bytes)))}; });
+  t.Row(
+      "full repaint against xterm-256color (medians)",
+      [&](const Figures& f) {
+        return ratio(f, &Figures::repaint_bytes, {"screen", "tmux-256color", "vt100", "xterm"});
+      },
+      "<= 1.1 (screen, tmux, vt100, xterm)");
+  t.Row(
+      "end of a move / full repaint, worst turn",
+      [&](const Figures& f) {
+        const double w = WorstMoveEnd(f);
+        return Cell{Format("%.1f %%", w), !f.move_end_bytes.empty() && w <= 10};
+      },
+      "<= 10 %");
+  t.Row(
+      "cells sent twice in the answer to one key, a turn (median / max)",
+      [&](const Figures& f) {
+        return Cell{Format("%.0f / %.0f", d(Median(f.turn_twice)), d(Max(f.turn_twice))),
+                    !f.turn_twice.empty() && Max(f.turn_twice) == 0};
+      },
+      "0");
+  t.Row("dice spin: bytes a frame", [&](const Figures& f) {
+    return Cell{f.dice.writes > 0 ? Format("%.1f", f.dice.bytes / f.dice.writes) : "-"};
+  });
+  t.Row(
+      "dice spin: frames a second",
+      [&](const Figures& f) {
+        return Cell{Format("%.1f", f.dice.writes), f.dice.writes <= 25};
+      },
+      "<= 25");
+  t.Row(
+      "dice spin: wake-ups a second",
+      [&](const Figures& f) {
+        return Cell{Format("%.1f", f.dice.wakeups), f.dice.wakeups <= 25};
+      },
+      "<= 25");
+  t.Row("scrolled sentence, bytes (median / max)", [&](const Figures& f) {
+    return Cell{Format("%.0f / %.0f", d(Median(f.sentence_bytes)), d(Max(f.sentence_bytes)))};
+  });
+  t.Row("scrolled sentence, its own length (median)",
+        [&](const Figures& f) { return Cell{Format("%.0f", d(Median(f.sentence_len)))}; });
+  t.Row(
+      "scrolled sentence, bytes beyond its length (max)",
+      [&](const Figures& f) {
+        const std::vector<long> over = BeyondLength(f);
+        return Cell{Format("%+.0f", d(Max(over))) +
+                        (f.unmatched_sentences
+                             ? " (" + std::to_string(f.unmatched_sentences) + " unmatched)"
+                             : ""),
+                    !over.empty() && Max(over) <= 32 && f.unmatched_sentences == 0};
+      },
+      "<= +32");
+  const std::pair<const char*, Wait Figures::*> waits[] = {
+      {"wait 3 s: title screen, share of one core", &Figures::title},
+      {"wait 3 s: number prompt, share of one core", &Figures::prompt},
+      {"wait 3 s: pause between sentences, share of one core", &Figures::pause},
+      {"wait 3 s: screen saver, share of one core", &Figures::saver},
+  };
+  for (const auto& [what, wait_field] : waits)
+    t.Row(
+        what,
+        [&, w = wait_field](const Figures& f) {
+          return Cell{Format("%.2f %%", (f.*w).share), (f.*w).share <= 1};
+        },
+        "<= 1 %");
+  t.Row(
+      "wait 3 s: spinning dice, share of one core",
+      [&](const Figures& f) {
+        return Cell{Format("%.2f %%", f.dice.share), f.dice.share <= 0.2};
+      },
+      "<= 0.2 %");
+  t.Row("sentence stream at delay 100, share of one core",
+        [&](const Figures& f) { return Cell{Format("%.2f %%", f.stream_share)}; });
+  t.Row("screen saver: bytes a second",
+        [&](const Figures& f) { return Cell{Format("%.0f", f.saver.bytes)}; });
+  t.Row(
+      "key to finished update, median",
+      [&](const Figures& f) {
+        const double m = Median(f.step_ms);
+        return Cell{Format("%.2f ms", m), !f.step_ms.empty() && m <= 2};
+      },
+      "<= 2 ms");
+  t.Row("key to finished update, 99th percentile",
+        [&](const Figures& f) { return Cell{Format("%.2f ms", Percentile(f.step_ms, 99))}; });
+  t.Row("key to finished update, steps counted",
+        [&](const Figures& f) { return Cell{std::to_string(f.step_ms.size())}; });
+  const std::pair<const char*, long Figures::*> peaks[] = {
+      {"gobrikboard: peak resident memory", &Figures::game_peak_kib},
+      {"blathermill: peak resident memory", &Figures::mill_peak_kib},
+  };
+  for (const auto& [what, peak_field] : peaks)
+    t.Row(
+        what,
+        [&, kib = peak_field](const Figures& f) {
+          return Cell{Format("%.1f MB", d(f.*kib) / 1024), f.*kib <= 8 * 1024};
+        },
+        "<= 8 MB");
+  const std::pair<const char*, double Figures::*> firsts[] = {
+      {"gobrikboard: start to first complete frame", &Figures::game_first_ms},
+      {"blathermill: start to first complete frame", &Figures::mill_first_ms},
+  };
+  for (const auto& [what, first_field] : firsts)
+    t.Row(
+        what,
+        [&, ms = first_field](const Figures& f) {
+          return Cell{Format("%.1f ms", f.*ms), f.*ms <= 50};
+        },
+        "<= 50 ms");
+  if (!slow) return;
+  const char* const states[kSlowCount] = {"title screen", "dice spin", "sentences at delay 100",
+                                          "screen saver"};
+  for (int w = 0; w < kSlowCount; ++w) {
+    const auto k = static_cast<std::size_t>(w);
+    t.Row(
+        std::string("9600 baud, ") + states[w] + ": key to its effect",
+        [&](const Figures& f) {
+          return Cell{Format("%.2f s", f.slow[k].seconds), f.slow[k].seconds <= 0.5};
+        },
+        "<= 0.5 s");
+    t.Row(
+        std::string("9600 baud, ") + states[w] + ": bytes queued ahead of the key / most before",
+        [&](const Figures& f) {
+          return Cell{Format("%.0f / %.0f", d(f.slow[k].ahead), d(f.slow[k].most)),
+                      f.slow[k].ahead <= 240};
+        },
+        "<= 240 ahead");
+  }
+}
+
+// The terminal types named by --terms.
+std::vector<std::string> Terms(const std::string& list) {
+  if (list == "all") return {std::begin(kAllTerms), std::end(kAllTerms)};
+  std::vector<std::string> out;
+  std::stringstream in(list);
+  for (std::string t; std::getline(in, t, ',');)
+    if (!t.empty()) out.push_back(t);
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: %s GOBRIKBOARD BLATHERMILL BOARD_DAT SAMPLE_BMD [STEPS]\n",
+  std::vector<std::string> files;
+  int steps = 200;
+  std::string terms = "xterm-256color";
+  double slow_wait = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--steps=", 0) == 0) {
+      steps = std::atoi(a.c_str() + 8);
+    } else if (a.rfind("--terms=", 0) == 0) {
+      terms = a.substr(8);
+    } else if (a.rfind("--slow-link=", 0) == 0) {
+      slow_wait = std::atof(a.c_str() + 12);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 4 || Terms(terms).empty()) {
+    std::fprintf(stderr,
+                 "usage: %s GOBRIKBOARD BLATHERMILL BOARD_DAT SAMPLE_BMD [--steps=N] "
+                 "[--terms=all|TERM,TERM...] [--slow-link=SECONDS]\n",
                  argv[0]);
     return 2;
   }
   try {
     // The programs start in scratch folders, so every path is made absolute first.
-    auto full = [](const char* p) { return std::filesystem::absolute(p).string(); };
-    Figures f;
-    BenchGame(full(argv[1]), full(argv[3]), argc > 5 ? std::atoi(argv[5]) : 200, f);
-    BenchMill(full(argv[2]), full(argv[4]), f);
-    Print(f);
+    for (auto& p : files) p = std::filesystem::absolute(p).string();
+    std::vector<Figures> all;
+    for (const std::string& term : Terms(terms)) {
+      Figures f;
+      f.term = term;
+      try {
+        BenchGame(files[0], files[2], steps, f);
+        BenchMill(files[1], files[3], f);
+      } catch (const std::exception& e) {
+        throw std::runtime_error("TERM=" + term + ": " + e.what());
+      }
+      all.push_back(std::move(f));
+    }
+    // After the others: the slow line's sessions run side by side.
+    if (slow_wait > 0) BenchSlow(files[0], files[2], files[1], files[3], slow_wait, all);
+    Print(all, slow_wait > 0);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "programs_bench: %s\n", e.what());

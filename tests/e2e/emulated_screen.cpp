@@ -3,6 +3,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace e2e {
@@ -49,6 +50,21 @@ struct EmulatorCallbacks {
     if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = val->boolean;
     return 1;
   }
+  static int Damage(VTermRect rect, void* user) {
+    auto* self = static_cast<EmulatedScreen*>(user);
+    for (int row = std::max(rect.start_row, 0); row < std::min(rect.end_row, self->rows_); ++row)
+      for (int col = std::max(rect.start_col, 0); col < std::min(rect.end_col, self->cols_); ++col)
+        ++self->sends_[static_cast<std::size_t>(row * self->cols_ + col)];
+    return 1;
+  }
+  static int MoveRect(VTermRect, VTermRect, void*) { return 1; }
+  // The query for the default background ("11;?"), which libvterm leaves unanswered.
+  static int Osc(const char* command, size_t len, void* user) {
+    auto* self = static_cast<EmulatedScreen*>(user);
+    if (std::string_view(command, len) != "11;?" || !self->answer_background_) return 0;
+    if (self->reply_) self->reply_("\x1b]11;rgb:0000/0000/0000\x1b\\");
+    return 1;
+  }
   // Passes the emulator's answers (to cursor or device queries) on to the program.
   static void Output(const char* s, size_t len, void* user) {
     auto* self = static_cast<EmulatedScreen*>(user);
@@ -59,7 +75,18 @@ struct EmulatorCallbacks {
 namespace {
 
 const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr, nullptr, nullptr, &EmulatorCallbacks::SetTermProp, nullptr, nullptr, nullptr, nullptr,
+    &EmulatorCallbacks::Damage,
+    &EmulatorCallbacks::MoveRect,
+    nullptr,
+    &EmulatorCallbacks::SetTermProp,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+const VTermParserCallbacks kFallbacks = {
+    nullptr, nullptr, nullptr, nullptr, &EmulatorCallbacks::Osc, nullptr, nullptr,
 };
 
 // The ANSI index 0-15 nearest to `c` in the emulator's own palette, or -1 for a default colour.
@@ -84,14 +111,20 @@ int AnsiIndex(const VTermScreen* screen, const VTermState* state, VTermColor c) 
 }  // namespace
 
 EmulatedScreen::EmulatedScreen(int cols, int rows)
-    : vt_(vterm_new(rows, cols)), cols_(cols), rows_(rows) {
+    : vt_(vterm_new(rows, cols)),
+      cols_(cols),
+      rows_(rows),
+      sends_(static_cast<std::size_t>(cols * rows)) {
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &EmulatorCallbacks::Output, this);
   screen_ = vterm_obtain_screen(vt_);
   state_ = vterm_obtain_state(vt_);
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
+  vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_CELL);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  ResetSends();  // the reset's own erase is no sending
 }
 
 EmulatedScreen::~EmulatedScreen() {
@@ -105,7 +138,18 @@ void EmulatedScreen::Feed(std::string_view bytes) {
 void EmulatedScreen::Resize(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
+  sends_.assign(static_cast<std::size_t>(cols * rows), 0);
   vterm_set_size(vt_, rows, cols);
+  ResetSends();  // what the emulator redraws for the new size was not sent
+}
+
+int EmulatedScreen::Sends(int x, int y) const {
+  if (x < 1 || x > cols_ || y < 1 || y > rows_) return 0;
+  return sends_[static_cast<std::size_t>((y - 1) * cols_ + x - 1)];
+}
+
+void EmulatedScreen::ResetSends() {
+  std::fill(sends_.begin(), sends_.end(), 0);
 }
 
 char32_t EmulatedScreen::Glyph(int x, int y) const {

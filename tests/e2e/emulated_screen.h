@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -27,6 +28,14 @@ class EmulatedScreen {
   void Resize(int cols, int rows);
   // Where the emulator's answers to the program's queries go (the program's input).
   void OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
+  // Whether a query for the default background colour is answered (black), as most emulators
+  // do; the device status and attribute queries are always answered.
+  void AnswerBackground(bool yes) { answer_background_ = yes; }
+
+  // How often each cell was sent (a glyph written to it, or erased) since the last reset; a
+  // scroll moves cells without sending them.
+  int Sends(int x, int y) const;
+  void ResetSends();
 
   int cols() const { return cols_; }
   int rows() const { return rows_; }
@@ -66,6 +75,8 @@ class EmulatedScreen {
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
   std::function<void(std::string_view)> reply_;
+  bool answer_background_ = true;
+  std::vector<int> sends_;
 };
 
 // A PC colour for an ANSI colour index 0-15 (ANSI 4 blue is PC 1, ANSI 3 yellow is PC 6 brown...).

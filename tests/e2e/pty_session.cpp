@@ -99,6 +99,9 @@ PtySession::PtySession(const Launch& launch) : screen_(launch.cols, launch.rows)
   if (ioctl(master_, TIOCSWINSZ, &ws) != 0) Fail("TIOCSWINSZ");
   initial_modes_ = Modes();
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (launch.link_bytes_per_second > 0)
+    link_ = std::make_unique<SlowLink>(launch.link_bytes_per_second);
+  screen_.AnswerBackground(launch.answers_background);
   // The emulator answers from inside Pump, so its few bytes go out without reading more output.
   screen_.OnReply([this](std::string_view s) {
     while (!s.empty() && master_ >= 0) {
@@ -142,6 +145,7 @@ void PtySession::Send(std::string_view bytes) {
 
 std::size_t PtySession::Pump(Ms wait) {
   if (master_ < 0) return 0;
+  if (link_) return PumpLink(wait);
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(wait.count())) <= 0 || !(p.revents & POLLIN)) return 0;
   std::size_t total = 0;
@@ -154,6 +158,41 @@ std::size_t PtySession::Pump(Ms wait) {
   }
   bytes_written_ += total;
   return total;
+}
+
+// Everything the program has written goes into the line at once (as far as the line holds it);
+// the terminal gets only what the line has carried, and answers queries as they reach it.
+std::size_t PtySession::PumpLink(Ms wait) {
+  const auto give_up = Clock::now() + wait;
+  bool hung_up = false;
+  for (;;) {
+    const auto now = Clock::now();
+    char buf[8192];
+    while (!link_->Full()) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      bytes_written_ += static_cast<std::size_t>(n);
+      link_->Accept(std::string_view(buf, static_cast<std::size_t>(n)), now);
+    }
+    const std::string carried = link_->Take(now);
+    if (!carried.empty()) {
+      screen_.Feed(carried);
+      return carried.size();
+    }
+    if (now >= give_up) return 0;
+    auto until = give_up;
+    if (link_->Queued() > 0) until = std::min(until, link_->NextArrival());
+    const int ms = static_cast<int>(std::chrono::ceil<Ms>(until - now).count());
+    if (hung_up || link_->Full()) {
+      poll(nullptr, 0, ms);
+      continue;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, ms) > 0 && !(p.revents & POLLIN)) {
+      if (link_->Queued() == 0) return 0;  // no writer left and nothing on the line
+      hung_up = true;
+    }
+  }
 }
 
 testing::AssertionResult PtySession::WaitUntil(const std::function<bool()>& done,

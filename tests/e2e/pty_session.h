@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "emulated_screen.h"
+#include "slow_link.h"
 
 namespace e2e {
 
@@ -41,6 +43,10 @@ struct Launch {
   int cols = 80;
   int rows = 25;
   std::string term = "xterm-256color";
+  // The line from the program to the terminal, in bytes a second; 0: as fast as it writes.
+  int link_bytes_per_second = 0;
+  // Whether the terminal answers a query for its default background colour.
+  bool answers_background = true;
 };
 
 // How the program ended.
@@ -90,11 +96,14 @@ class PtySession {
 
   // Bytes the program has written so far.
   std::size_t BytesWritten() const { return bytes_written_; }
+  // The slow line between the program and the terminal; null when there is none.
+  SlowLink* link() { return link_.get(); }
   const EmulatedScreen& screen() const { return screen_; }
   std::string Dump() const { return screen_.Dump(); }
 
  private:
   void Reap(int wait_flags);
+  std::size_t PumpLink(Ms wait);
 
   EmulatedScreen screen_;
   int master_ = -1;
@@ -103,6 +112,7 @@ class PtySession {
   termios initial_modes_{};
   std::optional<ExitStatus> status_;
   std::size_t bytes_written_ = 0;
+  std::unique_ptr<SlowLink> link_;
 };
 
 // Whether the program left its terminal as it found it: the modes it had, the cursor shown, the
