@@ -1,6 +1,7 @@
 // Rolling the dice and the roll-off for the Gobrik.
 #include "dice.h"
 
+#include "players.h"
 #include "scoring.h"
 #include "titscr.h"
 
@@ -20,14 +21,13 @@ int Bonus(int face) {
 
 }  // namespace
 
-void DiceRoll(State& g, bool db) {
+void DiceRoll(State& g, bool db, int who) {
   Write("Press key to stop dice");
   if (!db) WriteLn();
-  do {
-    g.r = titscr::Random(6) + 1;
-    g.r2 = titscr::Random(6) + 1;
-  } while (!titscr::KeyPressed());
-  g.ch = titscr::ReadKey();
+  g.ch = DiceKey(g, who == 0 ? g.pr : who);
+  // Drawn when the spin stops, so that a seeded game does not depend on how long it spun.
+  g.r = titscr::Random(6) + 1;
+  g.r2 = titscr::Random(6) + 1;
   if (g.r == g.r2 && db) {
     const int b = Bonus(g.r);
     GotoXY(55, 17);
@@ -49,7 +49,7 @@ void DetGobrik(State& g, Out a) {
   for (int i = 1; i <= g.np; ++i) {
     if (a[i]) continue;
     WriteLn(g.p[i]);
-    DiceRoll(g, false);
+    DiceRoll(g, false, i);
     WriteLn();
     dr[i] = g.r + g.r2;
   }
