@@ -62,38 +62,51 @@ using Field = std::array<int16_t, kCells>;
 
 // The board's steps: for each cell and direction the cell the step enters (where meetings and
 // eating happen) and the cell the piece then stands on (after a pad's jump); kNone when barred.
+// `from` lists, for each cell, the cells one step leads to it from (from start[v] to start[v+1]).
 struct Graph {
+  std::array<unsigned char, kCells> cell;
   std::array<std::array<int16_t, 4>, kCells> enter;
   std::array<std::array<int16_t, 4>, kCells> land;
+  std::array<int16_t, kCells + 1> start;
+  std::array<int16_t, 4 * kCells> from;
 };
 
 // The cell a piece entering pad `id` jumps to: the first other cell with the same digit in row
 // order, or the pad itself when it has no partner.
-int Jump(const Board& b, int id) {
-  const unsigned char c = b[RowOf(id)][ColOf(id)];
-  for (int row = 1; row <= kRows; ++row)
-    for (int col = 1; col <= kCols; ++col)
-      if (b[row][col] == c && Id(row, col) != id) return Id(row, col);
+int Jump(const Graph& gr, int id) {
+  for (int k = 0; k < kCells; ++k)
+    if (gr.cell[k] == gr.cell[id] && k != id) return k;
   return id;
 }
 
 void Build(const Board& b, Graph& gr) {
-  std::array<int16_t, kCells> lands{};
+  for (int id = 0; id < kCells; ++id) gr.cell[id] = b[RowOf(id)][ColOf(id)];
+  std::array<int16_t, kCells> lands;
+  std::array<bool, kCells> open;
   for (int id = 0; id < kCells; ++id) {
-    const unsigned char c = b[RowOf(id)][ColOf(id)];
-    lands[id] = static_cast<int16_t>(Pad(c) ? Jump(b, id) : id);
+    open[id] = Passable(gr.cell[id]);
+    lands[id] = static_cast<int16_t>(Pad(gr.cell[id]) ? Jump(gr, id) : id);
   }
+  gr.start.fill(0);
   for (int id = 0; id < kCells; ++id) {
     const int row = RowOf(id), col = ColOf(id);
     for (int d = 0; d < 4; ++d) {
       gr.enter[id][d] = gr.land[id][d] = kNone;
       const int r = row + kDRow[d], c = col + kDCol[d];
-      if (!Passable(CellAt(b, r, c))) continue;
+      if (r < 1 || r > kRows || c < 1 || c > kCols || !open[Id(r, c)]) continue;
       if (d == kLeft && row >= kPenTop && row <= kPenBottom && col == kPenExit) continue;
       gr.enter[id][d] = static_cast<int16_t>(Id(r, c));
       gr.land[id][d] = lands[Id(r, c)];
+      ++gr.start[gr.land[id][d] + 1];
     }
   }
+  for (int v = 0; v < kCells; ++v)
+    gr.start[v + 1] = static_cast<int16_t>(gr.start[v + 1] + gr.start[v]);
+  std::array<int16_t, kCells> fill{};
+  for (int u = 0; u < kCells; ++u)
+    for (int d = 0; d < 4; ++d)
+      if (const int v = gr.land[u][d]; v != kNone)
+        gr.from[gr.start[v] + fill[v]++] = static_cast<int16_t>(u);
 }
 
 // Steps from `from` to stand on each cell.
@@ -139,22 +152,10 @@ void Toward(const Graph& gr, const std::array<bool, kCells>& goal, Field& dist) 
       dist[u] = 1;
       queue[tail++] = static_cast<int16_t>(u);
     }
-  // Where each cell is reached from, for the walk backwards.
-  std::array<int16_t, kCells + 1> start{};
-  std::array<int16_t, 4 * kCells> from;
-  for (int u = 0; u < kCells; ++u)
-    for (int d = 0; d < 4; ++d)
-      if (gr.land[u][d] != kNone) ++start[gr.land[u][d] + 1];
-  for (int v = 0; v < kCells; ++v) start[v + 1] = static_cast<int16_t>(start[v + 1] + start[v]);
-  std::array<int16_t, kCells> fill{};
-  for (int u = 0; u < kCells; ++u)
-    for (int d = 0; d < 4; ++d)
-      if (const int v = gr.land[u][d]; v != kNone)
-        from[start[v] + fill[v]++] = static_cast<int16_t>(u);
   while (head < tail) {
     const int v = queue[head++];
-    for (int k = start[v]; k < start[v + 1]; ++k) {
-      const int u = from[k];
+    for (int k = gr.start[v]; k < gr.start[v + 1]; ++k) {
+      const int u = gr.from[k];
       if (dist[u] != kFar) continue;
       dist[u] = static_cast<int16_t>(dist[v] + 1);
       queue[tail++] = static_cast<int16_t>(u);
@@ -174,7 +175,7 @@ double Reaches(int d, bool ghost) {
 // The planning of one step: the fields that stay the same for every path searched.
 struct Plan {
   const State& g;
-  Graph gr;
+  const Graph& gr;
   int me = 0;
   bool gobrik = false;
   int fruit = kNone;
@@ -185,7 +186,7 @@ struct Plan {
   Table<bool, kPlayers> dangerous{};
   bool edible_next = false;  // a ghost mover: whether the Gobrik can eat it on its next turn
 
-  explicit Plan(const State& state) : g(state) {}
+  Plan(const State& state, const Graph& graph) : g(state), gr(graph) {}
 };
 
 // A path being searched: where every piece stands and what was eaten on the way.
@@ -279,14 +280,10 @@ bool Step(const Plan& pl, Path& p, int d, double& ended) {
       ended = pl.gobrik ? Dots(p.dots) + p.gain - kCaught : p.gain + kCatch;
       return true;
     }
-    // One ghost pushes another one cell on; into a wall it is killed.
+    // One ghost pushes another one cell on; into a wall it is killed. The kill's points are not
+    // sought: ghosts that farm them off each other draw a game out without end.
     const int r = RowOf(target) + kDRow[d], c = ColOf(target) + kDCol[d];
-    if (Passable(CellAt(g.brd, r, c))) {
-      p.pos[x] = Id(r, c);
-    } else {
-      p.gain += 500;
-      p.pos[x] = IdOf(g.strt[x]);
-    }
+    p.pos[x] = Passable(CellAt(g.brd, r, c)) ? Id(r, c) : IdOf(g.strt[x]);
     target = p.at;
     stays = true;
   }
@@ -296,7 +293,7 @@ bool Step(const Plan& pl, Path& p, int d, double& ended) {
       p.fruit = true;
       p.gain += Fruit(g);
     }
-    const unsigned char c = g.brd[RowOf(target)][ColOf(target)];
+    const unsigned char c = pl.gr.cell[target];
     if ((c == kDot || c == kPellet) && !p.Ate(target) && p.n_eaten < kMaxSteps) {
       p.eaten[p.n_eaten++] = static_cast<int16_t>(target);
       if (c == kDot) ++p.dots;
@@ -332,9 +329,22 @@ double Search(const Plan& pl, const Path& p, int left, int depth, int back) {
   return best == kTerminal ? undo : best;
 }
 
+// The graph of the board `b`. The last one is kept: the board changes only when a dot or a
+// pellet is eaten, and most steps of a game are planned on the board of the step before.
+const Graph& GraphOf(const Board& b) {
+  static Board last{};
+  static Graph graph;
+  static bool built = false;
+  if (!built || !(last == b)) {
+    Build(b, graph);
+    last = b;
+    built = true;
+  }
+  return graph;
+}
+
 void Prepare(Plan& pl) {
   const State& g = pl.g;
-  Build(g.brd, pl.gr);
   pl.me = g.pr;
   pl.gobrik = g.pr == g.gbrk;
   if (OnBoard(g.fy, g.fx)) pl.fruit = Id(g.fy, g.fx);
@@ -351,7 +361,7 @@ void Prepare(Plan& pl) {
     pl.edible_next = (g.npp > 0 && mvs == 0) || (g.npp == 0 && mvs > 0);
     return;
   }
-  for (int id = 0; id < kCells; ++id) goal[id] = g.brd[RowOf(id)][ColOf(id)] == kDot;
+  for (int id = 0; id < kCells; ++id) goal[id] = pl.gr.cell[id] == kDot;
   Toward(pl.gr, goal, pl.to_dot);
   goal.fill(false);
   if (pl.fruit != kNone) goal[pl.fruit] = true;
@@ -374,8 +384,7 @@ void Prepare(Plan& pl) {
 
 std::string LegalKeys(const State& g) {
   std::string keys;
-  Graph gr;
-  Build(g.brd, gr);
+  const Graph& gr = GraphOf(g.brd);
   const int at = IdOf(g.gh[g.pr]);
   if (at == kNone) return keys;
   for (int d = 0; d < 4; ++d)
@@ -384,7 +393,7 @@ std::string LegalKeys(const State& g) {
 }
 
 char Decide(const State& g, int steps_left) {
-  Plan pl(g);
+  Plan pl(g, GraphOf(g.brd));
   Prepare(pl);
   Path start;
   start.at = IdOf(g.gh[g.pr]);
