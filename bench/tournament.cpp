@@ -3,6 +3,11 @@
 // direction key at random. One table of figures is printed beside the targets.
 //
 //   tournament BOARD_DAT [GAMES] [MAX_TURNS]
+//
+// A decision's time is taken on the wall clock and in the CPU time of the thread; the two differ
+// only when the machine was busy with other work.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +34,19 @@ struct Totals {
   double CatchesPer100() const { return turns ? 100.0 * catches / turns : 0; }
 };
 
+// Microseconds of CPU time this thread has used: a decision's own cost, without the time the
+// machine gave to other work meanwhile.
+double CpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The strategy's decisions timed on the wall clock and in CPU time.
+struct Times {
+  std::vector<double> wall, cpu;
+};
+
 // Who plays a role: the strategy, or random legal keys.
 enum class Mind { Computer, Random };
 
@@ -39,7 +57,7 @@ struct Config {
 
 // The figures of `games` games of one line-up; the strategy's decisions are timed into `times`.
 Totals Tournament(const std::string& board, const Config& cfg, int games, int max_turns,
-                  std::vector<double>& times) {
+                  Times& times) {
   Totals t;
   std::mt19937 rng;
   gobrik::ComputerGame c;
@@ -53,8 +71,10 @@ Totals Tournament(const std::string& board, const Config& cfg, int games, int ma
       return keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(rng)];
     }
     const auto start = Clock::now();
+    const double cpu = CpuMicros();
     const char k = gobrik::Decide(g, left);
-    times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    times.cpu.push_back(CpuMicros() - cpu);
+    times.wall.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     return k;
   };
   c.after_turn = [&](const State& before, const State& after) {
@@ -101,7 +121,7 @@ int main(int argc, char** argv) {
       {"random Gobrik, computer ghosts", Mind::Random, Mind::Computer},
       {"random Gobrik, random ghosts", Mind::Random, Mind::Random},
   };
-  std::vector<double> times;
+  Times times;
   Totals t[3];
   const auto start = Clock::now();
   for (int k = 0; k < 3; ++k) t[k] = Tournament(board, line_ups[k], games, max_turns, times);
@@ -124,7 +144,14 @@ int main(int argc, char** argv) {
   std::printf("%-44s %8.2f x   target >= 2\n", "computer / random ghosts, catches per turn",
               catch_ratio);
   std::printf("%-44s %8.1f us  target <= 1000 (%zu decisions)\n", "move decision, median",
-              Percentile(times, 0.5), times.size());
-  std::printf("%-44s %8.1f us  target <= 10000\n", "move decision, worst", Percentile(times, 1.0));
+              Percentile(times.wall, 0.5), times.wall.size());
+  std::printf("%-44s %8.1f us\n", "move decision, 99.9th percentile",
+              Percentile(times.wall, 0.999));
+  std::printf("%-44s %8.1f us  target <= 10000\n", "move decision, worst",
+              Percentile(times.wall, 1.0));
+  std::printf("%-44s %8.1f us\n", "move decision, worst in CPU time", Percentile(times.cpu, 1.0));
+  const auto over =
+      std::count_if(times.wall.begin(), times.wall.end(), [](double us) { return us > 10000; });
+  std::printf("%-44s %8ld\n", "move decisions over 10 ms", static_cast<long>(over));
   return 0;
 }
