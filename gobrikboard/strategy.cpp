@@ -140,18 +140,29 @@ void Reach(const Graph& gr, const Field& stand, Field& hit) {
   }
 }
 
-// Steps from each cell to enter one of the marked cells: breadth-first backwards over the steps.
-void Toward(const Graph& gr, const std::array<bool, kCells>& goal, Field& dist) {
+// A list of cells.
+struct Cells {
+  std::array<int16_t, kCells> id;
+  int n = 0;
+  void Add(int cell) { id[n++] = static_cast<int16_t>(cell); }
+};
+
+// Steps from each cell to enter one of the `goals`: breadth-first backwards over the steps.
+void Toward(const Graph& gr, const Cells& goals, Field& dist) {
   dist.fill(kFar);
   std::array<int16_t, kCells> queue;
   int head = 0, tail = 0;
-  for (int u = 0; u < kCells; ++u)
+  for (int k = 0; k < goals.n; ++k) {
+    const int v = goals.id[k];
     for (int d = 0; d < 4; ++d) {
-      const int v = gr.enter[u][d];
-      if (v == kNone || !goal[v] || dist[u] == 1) continue;
+      const int r = RowOf(v) - kDRow[d], c = ColOf(v) - kDCol[d];
+      if (r < 1 || r > kRows || c < 1 || c > kCols) continue;
+      const int u = Id(r, c);
+      if (gr.enter[u][d] != v || dist[u] == 1) continue;
       dist[u] = 1;
       queue[tail++] = static_cast<int16_t>(u);
     }
+  }
   while (head < tail) {
     const int v = queue[head++];
     for (int k = gr.start[v]; k < gr.start[v + 1]; ++k) {
@@ -348,12 +359,12 @@ void Prepare(Plan& pl) {
   pl.me = g.pr;
   pl.gobrik = g.pr == g.gbrk;
   if (OnBoard(g.fy, g.fx)) pl.fruit = Id(g.fy, g.fx);
-  std::array<bool, kCells> goal{};
   Field stand;
+  Cells goals;
   if (!pl.gobrik) {
     const int at = IdOf(g.gh[g.gbrk]);
-    if (at != kNone) goal[at] = true;
-    Toward(pl.gr, goal, pl.to_gobrik);
+    if (at != kNone) goals.Add(at);
+    Toward(pl.gr, goals, pl.to_gobrik);
     Forward(pl.gr, at, stand);
     Reach(pl.gr, stand, pl.gobrik_hit);
     // The counters run down at the end of this turn; pellet time only at the end of the Gobrik's.
@@ -361,23 +372,24 @@ void Prepare(Plan& pl) {
     pl.edible_next = (g.npp > 0 && mvs == 0) || (g.npp == 0 && mvs > 0);
     return;
   }
-  for (int id = 0; id < kCells; ++id) goal[id] = pl.gr.cell[id] == kDot;
-  Toward(pl.gr, goal, pl.to_dot);
-  goal.fill(false);
-  if (pl.fruit != kNone) goal[pl.fruit] = true;
-  Toward(pl.gr, goal, pl.to_fruit);
-  goal.fill(false);
+  for (int id = 0; id < kCells; ++id)
+    if (pl.gr.cell[id] == kDot) goals.Add(id);
+  Toward(pl.gr, goals, pl.to_dot);
+  goals.n = 0;
+  if (pl.fruit != kNone && g.nf > 0) goals.Add(pl.fruit);
+  Toward(pl.gr, goals, pl.to_fruit);
+  goals.n = 0;
   const int npp_next = std::max(g.npp - 1, 0);
   for (int x = 1; x <= g.np; ++x) {
     if (x == pl.me) continue;
     const bool edible_next = (npp_next > 0 && g.mvs[x] == 0) || (npp_next == 0 && g.mvs[x] > 0);
-    if (const int at = IdOf(g.gh[x]); at != kNone && edible_next) goal[at] = true;
+    if (const int at = IdOf(g.gh[x]); at != kNone && edible_next) goals.Add(at);
     pl.dangerous[x] = !edible_next;
     if (!pl.dangerous[x]) continue;
     Forward(pl.gr, IdOf(g.gh[x]), stand);
     Reach(pl.gr, stand, pl.threat[x]);
   }
-  Toward(pl.gr, goal, pl.to_prey);
+  Toward(pl.gr, goals, pl.to_prey);
 }
 
 }  // namespace
