@@ -4,6 +4,7 @@
 #include <string>
 
 #include "panel.h"
+#include "players.h"
 #include "scoring.h"
 #include "titscr.h"
 
@@ -22,7 +23,7 @@ int Bonus(int face) {
 
 }  // namespace
 
-void DiceRoll(State& g, bool db) {
+void DiceRoll(State& g, bool db, int who) {
   // In play the lines go to the panel's turn area; in the roll-off they run down the screen.
   const auto line = [db](PanelLine at, const std::string& text) {
     if (db)
@@ -32,11 +33,10 @@ void DiceRoll(State& g, bool db) {
   };
   line(PanelLine::Dice, "Press key to stop dice");
   if (!db) WriteLn();
-  do {
-    g.r = titscr::Random(6) + 1;
-    g.r2 = titscr::Random(6) + 1;
-  } while (!titscr::KeyPressed());
-  g.ch = titscr::ReadKey();
+  g.ch = DiceKey(g, who == 0 ? g.pr : who);
+  // Drawn when the spin stops, so that a seeded game does not depend on how long it spun.
+  g.r = titscr::Random(6) + 1;
+  g.r2 = titscr::Random(6) + 1;
   if (g.r == g.r2 && db) {
     const int b = Bonus(g.r);
     Say(PanelLine::Bonus, "Bonus " + std::to_string(b) + " pts. for double " + std::to_string(g.r));
@@ -50,7 +50,7 @@ void DetGobrik(State& g, Out a) {
   for (int i = 1; i <= g.np; ++i) {
     if (a[i]) continue;
     WriteLn(g.p[i]);
-    DiceRoll(g, false);
+    DiceRoll(g, false, i);
     WriteLn();
     dr[i] = g.r + g.r2;
   }

@@ -8,6 +8,7 @@
 #include "dice.h"
 #include "move.h"
 #include "panel.h"
+#include "players.h"
 #include "scoring.h"
 #include "titscr.h"
 #include "version.h"
@@ -52,10 +53,8 @@ void Setup(State& g) {
   WriteLn();
   for (int i = 1; i <= kPlayers; ++i) {
     if (g.s[i]) continue;
-    const std::string who = "Player " + std::to_string(i);
-    Write(who + "?  (10 Characters) ");
-    const std::string name = titscr::ReadLnString(10);
-    g.p[i] = name.empty() ? who : name;
+    Write("Player " + std::to_string(i) + "?  (10 Characters) ");
+    Seat(g, i, titscr::ReadLnString());
   }
   g.brd = Board{};
   for (int i = 1; i <= g.np; ++i) g.nl[i] = 5;
@@ -87,6 +86,7 @@ TurnEnd Turn(State& g) {
     if (InPen(at[1], at[2])) at[2] = kPenExit;
   }
 
+  if (WatcherWantsOut(g)) g.yeast = true;
   if (g.yeast) {
     if (AgreeToQuit(g)) return TurnEnd::Quit;
     g.yeast = false;

@@ -8,6 +8,7 @@
 #include "board.h"
 #include "dice.h"
 #include "panel.h"
+#include "players.h"
 #include "scoring.h"
 #include "titscr.h"
 
@@ -159,12 +160,13 @@ bool InPen(int row, int col) {
 void MoveGuy(State& g) {
   int drct = 0;  // no direction yet; kept from step to step
   int nd = 0;
+  const int steps = g.r + g.r2;
 
   // Reads the keys for one step: a direction, or Q to ask to quit. Once the move has a
   // direction, any other key repeats it.
   auto direction = [&] {
     do {
-      g.ch = titscr::ReadKey();
+      g.ch = MoveKey(g, steps - g.cnt + 1);
       const auto k = static_cast<unsigned char>(g.ch);
       if (k == 0) {
         g.ch = titscr::ReadKey();
@@ -179,7 +181,6 @@ void MoveGuy(State& g) {
   };
 
   Say(PanelLine::Move, "Move Guy");
-  const int steps = g.r + g.r2;
   g.cnt = 1;
   while (g.cnt <= steps) {
     ShowStepsLeft(steps - g.cnt + 1);

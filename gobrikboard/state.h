@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "titscr.h"
@@ -29,6 +30,19 @@ using Players = Table<std::string, kPlayers>;
 inline Spot At(int row, int col) {
   return Spot{row, col};
 }
+
+struct State;
+
+// Who plays each piece, and the pace of the computer's keys: it stops the dice after spin_ms and
+// takes step_ms over each step, so that the screen shows every step as for a person.
+struct Seats {
+  Table<bool, kPlayers> cpu{};  // played by the computer
+  int spin_ms = 700;
+  int step_ms = 150;
+  // Picks a computer's key for the next step from the position and the steps left; the strategy
+  // when empty (a bench seats other players here).
+  std::function<char(const State&, int)> pick;
+};
 
 // What a board file gives the game: its cells and where the pieces and the fruit start. The game
 // state holds it as one part, replaced whole at every read of the file.
@@ -63,6 +77,7 @@ struct State : Layout {
   int cnt = 0;         // the step within the current move
   bool yeast = false;  // someone asked to quit
   std::string bfn;     // the board file in use, read again at every board clear
+  Seats seats;         // who plays each piece, and the computer's pace
 };
 
 // Whether ghost x can be eaten: pellet power is on and its counter is 0, or the reverse.

@@ -67,6 +67,32 @@ struct Pcg32 {
 };
 
 Pcg32 rng;
+// Draws that only decorate come from a stream of their own, so that how often they were drawn
+// (which depends on the keys' timing) never moves the draws that count.
+Pcg32 decor;
+// Sets the decorative stream apart from the one that counts for the same seed.
+constexpr uint64_t kDecorSalt = 0x9e3779b97f4a7c15ULL;
+
+// 0..n-1 from `g`, uniformly (Lemire's unbiased bounded draw).
+int Bounded(Pcg32& g, int n) {
+  if (n < 1) return 0;
+  const auto range = static_cast<uint32_t>(n);
+  uint64_t m = uint64_t{g.Next()} * range;
+  auto low = static_cast<uint32_t>(m);
+  if (low < range) {
+    const uint32_t threshold = (0u - range) % range;
+    while (low < threshold) {
+      m = uint64_t{g.Next()} * range;
+      low = static_cast<uint32_t>(m);
+    }
+  }
+  return static_cast<int>(m >> 32);
+}
+
+void SeedBoth(uint64_t s) {
+  rng.Seed(s);
+  decor.Seed(s ^ kDecorSalt);
+}
 
 Screen& S() {
   return TheConsole().screen;
@@ -295,19 +321,11 @@ bool WaitForKey(int ms) {
 }
 
 int Random(int n) {
-  if (n < 1) return 0;
-  // Lemire's unbiased bounded draw.
-  const auto range = static_cast<uint32_t>(n);
-  uint64_t m = uint64_t{rng.Next()} * range;
-  auto low = static_cast<uint32_t>(m);
-  if (low < range) {
-    const uint32_t threshold = (0u - range) % range;
-    while (low < threshold) {
-      m = uint64_t{rng.Next()} * range;
-      low = static_cast<uint32_t>(m);
-    }
-  }
-  return static_cast<int>(m >> 32);
+  return Bounded(rng, n);
+}
+
+int DecorRandom(int n) {
+  return Bounded(decor, n);
 }
 
 void Randomize() {
@@ -315,11 +333,11 @@ void Randomize() {
     char* end = nullptr;
     long long v = std::strtoll(env, &end, 10);
     if (*env && end && *end == '\0') {
-      rng.Seed(static_cast<uint64_t>(v));
+      SeedBoth(static_cast<uint64_t>(v));
       return;
     }
   }
-  rng.Seed(TheConsole().backend->ClockSeed());
+  SeedBoth(TheConsole().backend->ClockSeed());
 }
 
 // --- Running a program ---

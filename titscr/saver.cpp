@@ -28,10 +28,10 @@ void ScreenSaver() {
   ClrScr();
   do {
     PickColor();
-    const int i = Random(Screen::kCols) + 1;
-    const int j = Random(25) + 1;
+    const int i = DecorRandom(Screen::kCols) + 1;
+    const int j = DecorRandom(25) + 1;
     GotoXY(i, j);
-    Write(Random(10));
+    Write(DecorRandom(10));
     Delay(1000);
     // A digit in the bottom-right cell scrolls the screen up, so clearing the whole screen,
     // rather than blanking the one cell, keeps a single digit in view.

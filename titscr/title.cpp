@@ -62,7 +62,7 @@ void DrawTexts(std::string_view np, std::string_view athr, double v) {
 }  // namespace
 
 void PickColor() {
-  TextColor(Random(15) + 1);
+  TextColor(DecorRandom(15) + 1);
 }
 
 void PrintScreen(std::string_view np, std::string_view athr, double v, bool astm, bool& evm) {

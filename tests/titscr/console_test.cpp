@@ -252,6 +252,25 @@ TEST_F(ConsoleTest, RandomIsUniformAndRepeatableForASeed) {
   EXPECT_EQ(Random(0), 0);
 }
 
+TEST_F(ConsoleTest, DecorativeDrawsNeverMoveTheDrawsThatCount) {
+  setenv("TITSCR_SEED", "77", 1);
+  Randomize();
+  std::vector<int> plain, decor;
+  for (int i = 0; i < 20; ++i) plain.push_back(Random(1000));
+  for (int i = 0; i < 20; ++i) decor.push_back(DecorRandom(1000));
+  for (int extra : {0, 1, 333}) {
+    Randomize();
+    for (int i = 0; i < 20; ++i) {
+      for (int k = 0; k < extra; ++k) DecorRandom(15);
+      EXPECT_EQ(Random(1000), plain[i]) << extra;
+    }
+  }
+  Randomize();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(DecorRandom(1000), decor[i]);
+  EXPECT_NE(plain, decor);
+  unsetenv("TITSCR_SEED");
+}
+
 TEST_F(ConsoleTest, RunProgramReportsTheExitCodeAndAbandonment) {
   bool abandoned = false;
   OnAbandon([&] { abandoned = true; });

@@ -126,7 +126,10 @@ std::string ReadLnString(std::size_t capacity = 255);
 void Delay(int ms);
 // 0..n-1, uniformly; 0 when n < 1.
 int Random(int n);
-// Seeds from the clock, or from TITSCR_SEED when it holds a whole number.
+// 0..n-1 from a stream of its own, for draws that only decorate (colours, the screen saver): how
+// many of them a run makes never changes the draws of Random.
+int DecorRandom(int n);
+// Seeds both streams from the clock, or from TITSCR_SEED when it holds a whole number.
 void Randomize();
 
 // --- Running a program ---

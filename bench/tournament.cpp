@@ -1,0 +1,157 @@
+// How well the computer plays: seeded games of computer players alone in the headless backend,
+// with the Gobrik and the ghosts played by the strategy or by a stand-in that presses a legal
+// direction key at random. One table of figures is printed beside the targets.
+//
+//   tournament BOARD_DAT [GAMES] [MAX_TURNS]
+//
+// A decision's time is taken on the wall clock and in the CPU time of the thread; the two differ
+// only when the machine was busy with other work.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "computer_game.h"
+
+namespace {
+
+using gobrik::State;
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+  long games = 0, turns = 0, gobrik_turns = 0, capped = 0;
+  long long gobrik_points = 0;  // scored by the Gobrik in its own turns
+  long clears = 0, lives_lost = 0, catches = 0;
+
+  double PointsPerTurn() const {
+    return gobrik_turns ? static_cast<double>(gobrik_points) / gobrik_turns : 0;
+  }
+  double CatchesPer100() const { return turns ? 100.0 * catches / turns : 0; }
+};
+
+// Microseconds of CPU time this thread has used: a decision's own cost, without the time the
+// machine gave to other work meanwhile.
+double CpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The strategy's decisions timed on the wall clock and in CPU time.
+struct Times {
+  std::vector<double> wall, cpu;
+};
+
+// Who plays a role: the strategy, or random legal keys.
+enum class Mind { Computer, Random };
+
+struct Config {
+  const char* name;
+  Mind gobrik, ghosts;
+};
+
+// The figures of `games` games of one line-up; the strategy's decisions are timed into `times`.
+Totals Tournament(const std::string& board, const Config& cfg, int games, int max_turns,
+                  Times& times) {
+  Totals t;
+  std::mt19937 rng;
+  gobrik::ComputerGame c;
+  c.board = board;
+  c.max_turns = max_turns;
+  c.pick = [&](const State& g, int left) {
+    const Mind m = g.pr == g.gbrk ? cfg.gobrik : cfg.ghosts;
+    if (m == Mind::Random) {
+      const std::string keys = gobrik::LegalKeys(g);
+      if (keys.empty()) return 'Q';
+      return keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(rng)];
+    }
+    const auto start = Clock::now();
+    const double cpu = CpuMicros();
+    const char k = gobrik::Decide(g, left);
+    times.cpu.push_back(CpuMicros() - cpu);
+    times.wall.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    return k;
+  };
+  c.after_turn = [&](const State& before, const State& after) {
+    const int mover = before.pr;
+    if (mover == before.gbrk) {
+      ++t.gobrik_turns;
+      t.gobrik_points += after.sco[mover] - before.sco[mover];
+    }
+    for (int i = 1; i <= after.np; ++i) t.lives_lost += std::max(0, before.nl[i] - after.nl[i]);
+    // An eaten Gobrik leaves the turn with the same player number; a board clear may too.
+    if (after.pr == mover && after.srn == before.srn) ++t.catches;
+  };
+  for (int k = 1; k <= games; ++k) {
+    c.seed = k;
+    rng.seed(static_cast<unsigned>(k));
+    State g;
+    const int turns = gobrik::PlayComputers(c, g);
+    ++t.games;
+    t.turns += turns;
+    t.clears += g.srn - 1;
+    if (turns >= max_turns) ++t.capped;
+  }
+  return t;
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: tournament BOARD_DAT [GAMES] [MAX_TURNS]\n");
+    return 2;
+  }
+  const std::string board = argv[1];
+  const int games = argc > 2 ? std::atoi(argv[2]) : 200;
+  const int max_turns = argc > 3 ? std::atoi(argv[3]) : 1000;
+  const Config line_ups[] = {
+      {"computer Gobrik, computer ghosts", Mind::Computer, Mind::Computer},
+      {"random Gobrik, computer ghosts", Mind::Random, Mind::Computer},
+      {"random Gobrik, random ghosts", Mind::Random, Mind::Random},
+  };
+  Times times;
+  Totals t[3];
+  const auto start = Clock::now();
+  for (int k = 0; k < 3; ++k) t[k] = Tournament(board, line_ups[k], games, max_turns, times);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  std::printf("%d seeded games of 4 players on %s, at most %d turns each (%.1f s)\n\n", games,
+              board.c_str(), max_turns, seconds);
+  std::printf("%-34s %12s %8s %8s %12s %10s %8s\n", "line-up", "pts/G turn", "clears", "lives",
+              "catch/100t", "turns/game", "capped");
+  for (int k = 0; k < 3; ++k)
+    std::printf("%-34s %12.1f %8ld %8ld %12.2f %10.1f %8ld\n", line_ups[k].name,
+                t[k].PointsPerTurn(), t[k].clears, t[k].lives_lost, t[k].CatchesPer100(),
+                t[k].games ? static_cast<double>(t[k].turns) / t[k].games : 0, t[k].capped);
+  const double score_ratio =
+      t[1].PointsPerTurn() > 0 ? t[0].PointsPerTurn() / t[1].PointsPerTurn() : 0;
+  const double catch_ratio =
+      t[2].CatchesPer100() > 0 ? t[1].CatchesPer100() / t[2].CatchesPer100() : 0;
+  std::printf("\n%-44s %8.2f x   target >= 3\n", "computer / random Gobrik, points per turn",
+              score_ratio);
+  std::printf("%-44s %8.2f x   target >= 2\n", "computer / random ghosts, catches per turn",
+              catch_ratio);
+  std::printf("%-44s %8.1f us  target <= 1000 (%zu decisions)\n", "move decision, median",
+              Percentile(times.wall, 0.5), times.wall.size());
+  std::printf("%-44s %8.1f us\n", "move decision, 99.9th percentile",
+              Percentile(times.wall, 0.999));
+  std::printf("%-44s %8.1f us  target <= 10000\n", "move decision, worst",
+              Percentile(times.wall, 1.0));
+  std::printf("%-44s %8.1f us\n", "move decision, worst in CPU time", Percentile(times.cpu, 1.0));
+  const auto over =
+      std::count_if(times.wall.begin(), times.wall.end(), [](double us) { return us > 10000; });
+  std::printf("%-44s %8ld\n", "move decisions over 10 ms", static_cast<long>(over));
+  return 0;
+}

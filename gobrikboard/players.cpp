@@ -1,0 +1,52 @@
+// Seating the players and taking the keys of a roll or a move from a person or the computer.
+#include "players.h"
+
+#include "strategy.h"
+#include "titscr.h"
+
+namespace gobrik {
+
+void Seat(State& g, int i, const std::string& reply) {
+  constexpr std::size_t kName = 10;
+  const bool cpu = !reply.empty() && reply[0] == '*';
+  std::string name = cpu ? reply.substr(1) : reply;
+  if (name.size() > kName) name.resize(kName);
+  if (name.empty()) name = (cpu ? "Computer " : "Player ") + std::to_string(i);
+  g.p[i] = name;
+  g.seats.cpu[i] = cpu;
+}
+
+bool IsComputer(const State& g, int i) {
+  return i >= 1 && i <= kPlayers && g.seats.cpu[i];
+}
+
+bool OnlyComputers(const State& g) {
+  for (int i = 1; i <= g.np; ++i)
+    if (!IsComputer(g, i)) return false;
+  return true;
+}
+
+char DiceKey(const State& g, int who) {
+  if (IsComputer(g, who)) {
+    titscr::Delay(g.seats.spin_ms);
+    return ' ';
+  }
+  while (!titscr::KeyPressed()) {
+  }
+  return titscr::ReadKey();
+}
+
+char MoveKey(const State& g, int steps_left) {
+  if (!IsComputer(g, g.pr)) return titscr::ReadKey();
+  titscr::Delay(g.seats.step_ms);
+  if (WatcherWantsOut(g)) return 'Q';
+  return g.seats.pick ? g.seats.pick(g, steps_left) : Decide(g, steps_left);
+}
+
+bool WatcherWantsOut(const State& g) {
+  if (!OnlyComputers(g) || !titscr::KeyPressed()) return false;
+  while (titscr::KeyPressed()) titscr::ReadKey();
+  return true;
+}
+
+}  // namespace gobrik

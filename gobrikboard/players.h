@@ -1,0 +1,30 @@
+// Who plays each piece: a person at the keyboard or the computer. Every key of a roll or a move
+// comes from here, so that a computer player goes through the same move code as a person.
+#pragma once
+
+#include <string>
+
+#include "state.h"
+
+namespace gobrik {
+
+// Seats player i from the reply to its name question: a reply that begins with "*" makes it a
+// computer player named by the rest of the reply ("Computer i" when nothing follows), any other
+// reply a person ("Player i" when it is empty); a name is cut to 10 characters.
+void Seat(State& g, int i, const std::string& reply);
+
+// Whether player i is played by the computer.
+bool IsComputer(const State& g, int i);
+// Whether no person plays: the person at the keyboard only watches.
+bool OnlyComputers(const State& g);
+
+// The key that stops the dice of player `who`: a person's, once pressed, or the computer's after
+// its spin.
+char DiceKey(const State& g, int who);
+// The key for the next step of pr's move, `steps_left` steps before its end. In a game of
+// computers alone any key of the person watching comes back as "Q", asking to quit.
+char MoveKey(const State& g, int steps_left);
+// In a game of computers alone: whether the person watching pressed a key (they are all taken).
+bool WatcherWantsOut(const State& g);
+
+}  // namespace gobrik

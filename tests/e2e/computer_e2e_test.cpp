@@ -1,0 +1,118 @@
+// The board game on the real terminal with computer players: one person and two computers
+// seated with "*" names play a few turns at the computers' own pace, then the person quits.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "pty_session.h"
+#include "program_folder.h"
+
+namespace e2e {
+namespace {
+
+// The text of n cells from (x, y), trailing blanks cut; a glyph outside ASCII shows as "?".
+std::string Text(const PtySession& s, int x, int y, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) {
+    const char32_t c = s.screen().Glyph(x + k, y);
+    out += c < 128 ? static_cast<char>(c) : '?';
+  }
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+class ComputerPlayersTest : public InProgramFolder<> {
+ protected:
+  void SetUp() override {
+    InProgramFolder::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::copy_file(E2E_BOARD_PATH, dir_ / "board.dat");
+  }
+};
+
+constexpr Ms kTurn(30000);  // two computer turns with their pauses fit well within this
+
+TEST_F(ComputerPlayersTest, APersonPlaysAgainstTwoComputersAndQuits) {
+  Launch l;
+  l.program = GOBRIKBOARD_PATH;
+  l.env = {{"TITSCR_SEED", "7"}};
+  l.cwd = dir_.string();
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("How many players?"));
+  s.Send("3\r");
+  ASSERT_TRUE(s.WaitForText("Player 1?  (10 Characters)"));
+  s.Send("Ann\r");
+  ASSERT_TRUE(s.WaitForText("Player 2?  (10 Characters)"));
+  s.Send("*\r");
+  ASSERT_TRUE(s.WaitForText("Player 3?  (10 Characters)"));
+  s.Send("*HAL 9000 and friends\r");
+  // Only the person stops the dice of the roll-off; the computers stop their own.
+  ASSERT_TRUE(
+      s.WaitUntil([&] { return Text(s, 1, 10, 22) == "Press key to stop dice"; }, "Ann's roll"));
+  EXPECT_EQ(Text(s, 1, 9, 10), "Ann");
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("Gobrik is "));
+  EXPECT_EQ(Text(s, 1, 12, 10), "Computer 2");
+  EXPECT_EQ(Text(s, 1, 15, 10), "HAL 9000 a");
+  ASSERT_TRUE(s.WaitForText("Press any key"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("NDL "));
+  EXPECT_EQ(Text(s, 55, 4, 10), "Computer 2");
+  EXPECT_EQ(Text(s, 55, 7, 10), "HAL 9000 a");
+
+  const auto who = [&] { return Text(s, 55, 15, 10); };
+  const auto moving = [&] { return Text(s, 55, 20, 8) == "Move Guy"; };
+  // A computer's move shows every step: the steps left count down on the screen.
+  const auto computer_steps = [&]() -> testing::AssertionResult {
+    auto r = s.WaitUntil(
+        [&] {
+          return (who() == "Computer 2" || who() == "HAL 9000 a") && moving() &&
+                 Text(s, 70, 20, 2) != "";
+        },
+        "a computer's move", kTurn);
+    if (!r) return r;
+    const int first = std::stoi(Text(s, 70, 20, 2));
+    if (first == 1) return testing::AssertionSuccess();
+    return s.WaitUntil(
+        [&] {
+          const std::string left = Text(s, 70, 20, 2);
+          return !moving() || (!left.empty() && std::stoi(left) < first);
+        },
+        "the next step of the computer's move");
+  };
+  // The person's turn: stops the dice, and asks to quit at the first step; false when a seven
+  // of a ghost left no move.
+  const auto person_asks_to_quit = [&]() -> bool {
+    EXPECT_TRUE(s.WaitUntil(
+        [&] { return who() == "Ann" && Text(s, 55, 16, 22) == "Press key to stop dice"; },
+        "Ann's turn", kTurn));
+    s.Send(" ");
+    EXPECT_TRUE(s.WaitUntil([&] { return moving() || who() != "Ann"; }, "Ann's move"));
+    if (!moving()) return false;
+    s.Send("q");
+    EXPECT_TRUE(s.WaitForText("Does everyone want to quit?"));
+    return true;
+  };
+
+  ASSERT_TRUE(computer_steps());
+  while (!person_asks_to_quit()) ASSERT_FALSE(HasFailure());
+  s.Send("n\r");
+  ASSERT_TRUE(computer_steps());
+  while (!person_asks_to_quit()) ASSERT_FALSE(HasFailure());
+  s.Send("y\r");
+  ASSERT_TRUE(s.WaitForText("I hope you enjoyed the game, play again!"));
+  EXPECT_EQ(Text(s, 1, 7, 15), "            Ann");
+  EXPECT_EQ(Text(s, 1, 8, 15), "     Computer 2");
+  EXPECT_EQ(Text(s, 1, 9, 15), "     HAL 9000 a");
+  s.Send(" ");
+  const auto end = s.WaitExit(Ms(3000));
+  ASSERT_TRUE(end) << s.Dump();
+  EXPECT_TRUE(end->exited) << Describe(*end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes()));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,105 @@
+// Seating players from their name replies, and a computer player's keys: its pace, the same move
+// code as a person, and the person watching a game of computers alone.
+#include "players.h"
+
+#include "dice.h"
+#include "fixture.h"
+#include "game.h"
+#include "move.h"
+
+namespace gobrik::testing {
+namespace {
+
+TEST(Seating, AStarMakesAComputerNamedByTheRestOfTheReply) {
+  struct Case {
+    int i;
+    std::string reply, name;
+    bool cpu;
+  };
+  const Case cases[] = {
+      {2, "*", "Computer 2", true}, {3, "*HAL 9000 and friends", "HAL 9000 a", true},
+      {1, "**", "*", true},         {4, "Ann", "Ann", false},
+      {1, "", "Player 1", false},   {2, "Bartholomew the Great", "Bartholome", false},
+      {3, "Ann*", "Ann*", false},
+  };
+  for (const Case& c : cases) {
+    State g = Position({}, 4);
+    Seat(g, c.i, c.reply);
+    EXPECT_EQ(g.p[c.i], c.name) << c.reply;
+    EXPECT_EQ(IsComputer(g, c.i), c.cpu) << c.reply;
+  }
+}
+
+class ComputerTurn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl::Start();
+    g.brd[24][49] = kDot;  // out of everyone's way, so the board is not cleared
+    Place(g, 1, 5, 5);
+    Place(g, 2, 20, 40);
+    g.seats.cpu[1] = true;
+  }
+  State g = Open(2);
+};
+
+TEST_F(ComputerTurn, StopsTheDiceAfterItsSpinAndTakesEveryStepAtItsPace) {
+  g.seats.spin_ms = 700;
+  g.seats.step_ms = 150;
+  DiceWillShow({{2, 3}});
+  EXPECT_EQ(Turn(g), TurnEnd::Next);
+  // 700 ms of spin, then five steps of 150 ms; no event on the way.
+  EXPECT_EQ(hl::Now(), 700u + 5 * 150u);
+  const int moved = std::abs(g.gh[1][1] - 5) + std::abs(g.gh[1][2] - 5);
+  EXPECT_TRUE(moved == 5 || moved == 3 || moved == 1) << moved;
+  EXPECT_EQ(g.pr, 2);
+  EXPECT_EQ(hl::KeysLeft(), 0u);
+}
+
+TEST_F(ComputerTurn, AKeyOfAPersonDuringAComputersMoveIsNotTakenForIt) {
+  DiceWillShow({{2, 3}});
+  hl::KeysAt(800, "q");
+  EXPECT_EQ(Turn(g), TurnEnd::Next);
+  EXPECT_FALSE(g.yeast);
+  EXPECT_EQ(hl::Now(), 700u + 5 * 150u);
+}
+
+TEST_F(ComputerTurn, AGameOfComputersAloneAsksTheWatcherOnAnyKey) {
+  for (const bool quits : {false, true}) {
+    SetUp();
+    g.seats.cpu[2] = true;
+    DiceWillShow({{6, 6}});
+    hl::KeysAt(800, "x");
+    hl::KeysAt(1'000'000, quits ? "y\r" : "n\r");
+    EXPECT_EQ(Turn(g), quits ? TurnEnd::Quit : TurnEnd::Next);
+    EXPECT_EQ(hl::Row(1).substr(0, 38), "It appears that someone wants to quit!");
+    EXPECT_EQ(hl::KeysLeft(), 0u);
+    // The key came during the first step, which the computer then did not take.
+    EXPECT_EQ(g.gh[1], At(5, 5));
+  }
+}
+
+// With a seed the same keys give the same game whatever their timing: the title's colours are
+// drawn from a stream of their own and the dice when their spin stops.
+TEST(SeededGame, TheDiceDoNotDependOnWhenTheKeysCame) {
+  std::vector<std::pair<int, int>> first;
+  for (const uint64_t wait : {0u, 37u, 1000u, 60'000u}) {
+    hl::Start();
+    setenv("TITSCR_SEED", "99", 1);
+    hl::KeysAt(wait, "k");
+    bool evm = false;
+    titscr::PrintScreen("Title", "", 1.1, false, evm);
+    State g = Position({}, 2);
+    std::vector<std::pair<int, int>> rolls;
+    for (int k = 1; k <= 5; ++k) {
+      hl::KeysAfter(wait * k, " ");
+      DiceRoll(g, true);
+      rolls.emplace_back(g.r, g.r2);
+    }
+    if (first.empty()) first = rolls;
+    EXPECT_EQ(rolls, first) << wait;
+  }
+  unsetenv("TITSCR_SEED");
+}
+
+}  // namespace
+}  // namespace gobrik::testing
