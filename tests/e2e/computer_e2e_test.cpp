@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "pty_session.h"
 #include "program_folder.h"
+#include "pty_session.h"
 
 namespace e2e {
 namespace {
