@@ -41,6 +41,7 @@ constexpr int kPollMs = 20;
 uint64_t last_empty_poll = 0;
 bool polled_before = false;
 
+// What OnAbandon was given last.
 std::function<void()>& AbandonHandler() {
   static std::function<void()> handler;
   return handler;
@@ -66,14 +67,17 @@ struct Pcg32 {
   }
 };
 
-Pcg32 rng;
+// The numbers Random gives.
+Pcg32 generator;
 
-Screen& S() {
+// The model every console operation acts on.
+Screen& TheScreen() {
   return TheConsole().screen;
 }
 
+// Writes the blanks that right-align a value `len` characters long in `width` columns.
 void PadTo(std::size_t len, int width) {
-  for (int i = static_cast<int>(len); i < width; ++i) S().Put(' ');
+  for (int i = static_cast<int>(len); i < width; ++i) TheScreen().Put(' ');
 }
 
 }  // namespace
@@ -113,31 +117,31 @@ Numset Nums(int lo, int hi) {
 void TextMode(int mode) {
   int rows = 25;
   if (mode & Font8x8) rows = TheConsole().backend->MaxRows() >= 50 ? 50 : 43;
-  S().SetMode(rows);
+  TheScreen().SetMode(rows);
 }
 
 void ClrScr() {
-  S().Clear();
+  TheScreen().Clear();
 }
 void GotoXY(int x, int y) {
-  S().MoveTo(x, y);
+  TheScreen().MoveTo(x, y);
 }
 int WhereX() {
-  return S().x();
+  return TheScreen().x();
 }
 int WhereY() {
-  return S().y();
+  return TheScreen().y();
 }
 int ScreenRows() {
-  return S().rows();
+  return TheScreen().rows();
 }
 void TextColor(int color) {
-  S().SetAttr(static_cast<uint8_t>(color & 0x8F));
+  TheScreen().SetAttr(static_cast<uint8_t>(color & 0x8F));
 }
 
 void Write(std::string_view s, int width) {
   PadTo(s.size(), width);
-  S().PutText(s);
+  TheScreen().PutText(s);
 }
 void Write(const char* s, int width) {
   Write(std::string_view(s), width);
@@ -166,7 +170,7 @@ void Write(double r, int width, int decimals) {
 }
 
 void WriteLn() {
-  S().NewLine();
+  TheScreen().NewLine();
 }
 
 // --- Keyboard ---
@@ -199,14 +203,14 @@ std::string ReadLine() {
   std::string line;
   auto rub_out = [&] {
     line.pop_back();
-    if (S().x() == 1 && S().y() > 1) {
-      S().MoveTo(Screen::kCols, S().y() - 1);
-      S().Put(' ');
-      S().MoveTo(Screen::kCols, S().y() - 1);
+    if (TheScreen().x() == 1 && TheScreen().y() > 1) {
+      TheScreen().MoveTo(Screen::kCols, TheScreen().y() - 1);
+      TheScreen().Put(' ');
+      TheScreen().MoveTo(Screen::kCols, TheScreen().y() - 1);
     } else {
-      S().Put(control::Back);
-      S().Put(' ');
-      S().Put(control::Back);
+      TheScreen().Put(control::Back);
+      TheScreen().Put(' ');
+      TheScreen().Put(control::Back);
     }
   };
   for (;;) {
@@ -215,7 +219,7 @@ std::string ReadLine() {
     if (u == 0) {
       ReadKey();  // an extended key means nothing here
     } else if (u == 13) {
-      S().NewLine();
+      TheScreen().NewLine();
       return line;
     } else if (u == 8) {
       if (!line.empty()) rub_out();
@@ -225,7 +229,7 @@ std::string ReadLine() {
       // other control keys are ignored
     } else if (line.size() < kMaxLine) {
       line.push_back(k);
-      S().Put(u);
+      TheScreen().Put(u);
     }
   }
 }
@@ -298,12 +302,12 @@ int Random(int n) {
   if (n < 1) return 0;
   // Lemire's unbiased bounded draw.
   const auto range = static_cast<uint32_t>(n);
-  uint64_t m = uint64_t{rng.Next()} * range;
+  uint64_t m = uint64_t{generator.Next()} * range;
   auto low = static_cast<uint32_t>(m);
   if (low < range) {
     const uint32_t threshold = (0u - range) % range;
     while (low < threshold) {
-      m = uint64_t{rng.Next()} * range;
+      m = uint64_t{generator.Next()} * range;
       low = static_cast<uint32_t>(m);
     }
   }
@@ -315,11 +319,11 @@ void Randomize() {
     char* end = nullptr;
     long long v = std::strtoll(env, &end, 10);
     if (*env && end && *end == '\0') {
-      rng.Seed(static_cast<uint64_t>(v));
+      generator.Seed(static_cast<uint64_t>(v));
       return;
     }
   }
-  rng.Seed(TheConsole().backend->ClockSeed());
+  generator.Seed(TheConsole().backend->ClockSeed());
 }
 
 // --- Running a program ---
