@@ -20,13 +20,10 @@ constexpr const char* kDefaultStem = "BLATHERMILL";
 // Attempts at a free name in one folder before it counts as full.
 constexpr int kMaxAttempts = 1000;
 
-// Splits a data file's name into its folder (with the closing "/", or empty) and its name
-// without the extension.
-void SplitDataName(const std::string& fn, std::string& folder, std::string& stem) {
-  const std::string path = ResolveName(fn);
-  const auto slash = path.rfind('/');
-  folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  stem = slash == std::string::npos ? path : path.substr(slash + 1);
+// A data file's folder (with the closing "/", or empty) and its name without the extension.
+PathParts SplitDataName(const std::string& fn) {
+  PathParts parts = SplitPath(ResolveName(fn));
+  std::string& stem = parts.name;
   const std::size_t ext = std::strlen(kDataExtension);
   if (stem.size() >= ext) {
     bool same = true;
@@ -34,24 +31,20 @@ void SplitDataName(const std::string& fn, std::string& folder, std::string& stem
       same = same && UpCase(stem[stem.size() - ext + k]) == kDataExtension[k];
     if (same) stem.resize(stem.size() - ext);
   }
+  return parts;
 }
 
-// Writes `data` into a new file in `folder` under the first free recovery name of `stem`. True
-// when written; `where` is the file tried last and `reason` says why it failed.
-bool WriteInto(const std::string& folder, const std::string& stem, const std::string& data,
-               std::string& where, std::string& reason) {
-  TextFile f;
+// Writes `data` into a new file in `folder` under the first free recovery name of `stem`, through
+// `f`. True when written; otherwise `f` names the file tried last and keeps why it failed.
+bool WriteInto(TextFile& f, const std::string& folder, const std::string& stem,
+               const std::string& data) {
   for (int n = 1; n <= kMaxAttempts; ++n) {
-    where = folder + RecoveryName(stem, n);
-    f.Assign(where);
+    f.Assign(folder + RecoveryName(stem, n));
     if (f.RewriteNew()) {
       f.Write(data);
-      if (f.Close()) return true;
-      reason = f.Reason();
-      return false;
+      return f.Close();
     }
-    reason = f.Reason();
-    if (reason != std::strerror(EEXIST)) return false;
+    if (f.Reason() != std::strerror(EEXIST)) return false;
   }
   return false;
 }
@@ -63,29 +56,28 @@ std::string RecoveryName(const std::string& stem, int n) {
 }
 
 std::string WriteRecovery(const std::string& data, const std::string& fn) {
-  std::string folder, stem = kDefaultStem;
-  if (!fn.empty()) SplitDataName(fn, folder, stem);
+  const auto [folder, stem] = fn.empty() ? PathParts{{}, kDefaultStem} : SplitDataName(fn);
   // Beside the data file first, then the current folder, then a short name there, then the
   // user's home folder.
   std::vector<std::pair<std::string, std::string>> places = {
       {folder, stem}, {std::string(), stem}, {std::string(), kDefaultStem}};
   if (const std::string home = GetEnv("HOME"); !home.empty())
     places.emplace_back(home.back() == '/' ? home : home + '/', stem);
-  std::string where, reason;
+  TextFile f;
   std::vector<std::string> tried;
   for (const auto& [dir, name] : places) {
     const std::string key = dir + '/' + name;
     if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
     tried.push_back(key);
-    if (WriteInto(dir, name, data, where, reason)) {
-      const std::string shown = FExpand(where);
-      std::string typed = shown.substr(shown.rfind('/') + 1);
+    if (WriteInto(f, dir, name, data)) {
+      const std::string shown = FExpand(f.Name());
+      std::string typed = SplitPath(shown).name;
       typed.resize(typed.size() - std::strlen(kDataExtension));
       return "blathermill: unsaved changes written to " + shown + " (load it as \"" + typed +
              "\" in that folder)";
     }
   }
-  return "blathermill: unsaved changes lost: cannot write " + FExpand(where) + ": " + reason;
+  return "blathermill: unsaved changes lost: cannot write " + FExpand(f.Name()) + ": " + f.Reason();
 }
 
 void RunKeepingChanges(State& g, const std::function<void(State&)>& program) {

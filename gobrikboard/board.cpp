@@ -52,23 +52,22 @@ bool ReadInt16(titscr::TextFile& in, int& n) {
 // read, so that a huge file costs neither memory nor time.
 constexpr std::size_t kMaxBoardBytes = 64 * 1024;
 
-// Reads a board file through the toolkit; false with the system's reason when it cannot, or
-// with the reason it is no board when it is too long for one.
-bool LoadFile(const std::string& path, std::string& bytes, std::string& why) {
+// The bytes of the board file `path`; stops the program with one line that names the file and
+// the system's reason when it cannot be read, or says it is no board when it is too long for one.
+std::string LoadFile(const std::string& path) {
   titscr::TextFile f;
   f.Assign(path);
-  if (!f.Reset()) {
-    why = f.Reason();
-    return false;
+  std::string bytes;
+  if (f.Reset()) {
+    while (f.Ok() && !f.Eof() && bytes.size() <= kMaxBoardBytes)
+      bytes.push_back(static_cast<char>(f.ReadByte()));
+    f.Close();
   }
-  while (f.Ok() && !f.Eof() && bytes.size() <= kMaxBoardBytes)
-    bytes.push_back(static_cast<char>(f.ReadByte()));
-  const bool read = f.Ok();
-  why = f.Reason();
-  f.Close();
-  if (read && bytes.size() > kMaxBoardBytes)
-    why = "too long for a board (over " + std::to_string(kMaxBoardBytes) + " bytes)";
-  return read && bytes.size() <= kMaxBoardBytes;
+  if (!f.Ok()) titscr::Halt(1, "gobrikboard: cannot read " + path + ": " + f.Reason());
+  if (bytes.size() > kMaxBoardBytes)
+    titscr::Halt(1, "gobrikboard: cannot read " + path + ": too long for a board (over " +
+                        std::to_string(kMaxBoardBytes) + " bytes)");
+  return bytes;
 }
 
 }  // namespace
@@ -157,10 +156,7 @@ std::string FindBoard(const std::vector<std::string>& places) {
 
 void ReadBoard(State& g) {
   if (g.bfn.empty()) g.bfn = FindBoard(BoardPlaces());
-  std::string bytes, why;
-  if (!LoadFile(g.bfn, bytes, why))
-    titscr::Halt(1, "gobrikboard: cannot read " + g.bfn + ": " + why);
-  const BoardFile file = ParseBoard(bytes);
+  const BoardFile file = ParseBoard(LoadFile(g.bfn));
   if (!file.error.empty()) titscr::Halt(1, "gobrikboard: " + g.bfn + ": " + file.error);
   static_cast<Layout&>(g) = file.layout;
 }

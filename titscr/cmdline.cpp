@@ -9,23 +9,6 @@
 #include "cp437.h"
 
 namespace titscr {
-namespace {
-
-// Appends the UTF-8 bytes of `u`.
-void PutUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
-}  // namespace
 
 int AnswerCommandLine(const About& about, const std::vector<std::string_view>& args) {
   if (args.size() == 1 && args[0] == "--version") {
@@ -48,7 +31,7 @@ bool PrintLine(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() + 16);
   // Every byte as the screen shows it, control bytes as their glyphs.
-  for (unsigned char b : cp437) PutUtf8(out, Cp437ToUnicode(b));
+  for (unsigned char b : cp437) AppendUtf8(out, Cp437ToUnicode(b));
   out += '\n';
   return std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
 }

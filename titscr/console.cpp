@@ -41,6 +41,7 @@ constexpr int kPollMs = 20;
 uint64_t last_empty_poll = 0;
 bool polled_before = false;
 
+// What OnAbandon was given last.
 std::function<void()>& AbandonHandler() {
   static std::function<void()> handler;
   return handler;
@@ -66,7 +67,8 @@ struct Pcg32 {
   }
 };
 
-Pcg32 rng;
+// The numbers Random gives.
+Pcg32 generator;
 // Draws that only decorate come from a stream of their own, so that how often they were drawn
 // (which depends on the keys' timing) never moves the draws that count.
 Pcg32 decor;
@@ -89,17 +91,20 @@ int Bounded(Pcg32& g, int n) {
   return static_cast<int>(m >> 32);
 }
 
+// Seeds both streams from `s`.
 void SeedBoth(uint64_t s) {
-  rng.Seed(s);
+  generator.Seed(s);
   decor.Seed(s ^ kDecorSalt);
 }
 
-Screen& S() {
+// The model every console operation acts on.
+Screen& TheScreen() {
   return TheConsole().screen;
 }
 
+// Writes the blanks that right-align a value `len` characters long in `width` columns.
 void PadTo(std::size_t len, int width) {
-  for (int i = static_cast<int>(len); i < width; ++i) S().Put(' ');
+  for (int i = static_cast<int>(len); i < width; ++i) TheScreen().Put(' ');
 }
 
 }  // namespace
@@ -139,31 +144,31 @@ Numset Nums(int lo, int hi) {
 void TextMode(int mode) {
   int rows = 25;
   if (mode & Font8x8) rows = TheConsole().backend->MaxRows() >= 50 ? 50 : 43;
-  S().SetMode(rows);
+  TheScreen().SetMode(rows);
 }
 
 void ClrScr() {
-  S().Clear();
+  TheScreen().Clear();
 }
 void GotoXY(int x, int y) {
-  S().MoveTo(x, y);
+  TheScreen().MoveTo(x, y);
 }
 int WhereX() {
-  return S().x();
+  return TheScreen().x();
 }
 int WhereY() {
-  return S().y();
+  return TheScreen().y();
 }
 int ScreenRows() {
-  return S().rows();
+  return TheScreen().rows();
 }
 void TextColor(int color) {
-  S().SetAttr(static_cast<uint8_t>(color & 0x8F));
+  TheScreen().SetAttr(static_cast<uint8_t>(color & 0x8F));
 }
 
 void Write(std::string_view s, int width) {
   PadTo(s.size(), width);
-  S().PutText(s);
+  TheScreen().PutText(s);
 }
 void Write(const char* s, int width) {
   Write(std::string_view(s), width);
@@ -192,7 +197,7 @@ void Write(double r, int width, int decimals) {
 }
 
 void WriteLn() {
-  S().NewLine();
+  TheScreen().NewLine();
 }
 
 // --- Keyboard ---
@@ -225,14 +230,14 @@ std::string ReadLine() {
   std::string line;
   auto rub_out = [&] {
     line.pop_back();
-    if (S().x() == 1 && S().y() > 1) {
-      S().MoveTo(Screen::kCols, S().y() - 1);
-      S().Put(' ');
-      S().MoveTo(Screen::kCols, S().y() - 1);
+    if (TheScreen().x() == 1 && TheScreen().y() > 1) {
+      TheScreen().MoveTo(Screen::kCols, TheScreen().y() - 1);
+      TheScreen().Put(' ');
+      TheScreen().MoveTo(Screen::kCols, TheScreen().y() - 1);
     } else {
-      S().Put(control::Back);
-      S().Put(' ');
-      S().Put(control::Back);
+      TheScreen().Put(control::Back);
+      TheScreen().Put(' ');
+      TheScreen().Put(control::Back);
     }
   };
   for (;;) {
@@ -241,7 +246,7 @@ std::string ReadLine() {
     if (u == 0) {
       ReadKey();  // an extended key means nothing here
     } else if (u == 13) {
-      S().NewLine();
+      TheScreen().NewLine();
       return line;
     } else if (u == 8) {
       if (!line.empty()) rub_out();
@@ -251,7 +256,7 @@ std::string ReadLine() {
       // other control keys are ignored
     } else if (line.size() < kMaxLine) {
       line.push_back(k);
-      S().Put(u);
+      TheScreen().Put(u);
     }
   }
 }
@@ -321,7 +326,7 @@ bool WaitForKey(int ms) {
 }
 
 int Random(int n) {
-  return Bounded(rng, n);
+  return Bounded(generator, n);
 }
 
 int DecorRandom(int n) {

@@ -44,7 +44,7 @@ constexpr char32_t kTable[256] = {
 
 // Non-ASCII glyphs sorted by code point, for the reverse look-up.
 using Entry = std::pair<char32_t, uint8_t>;
-const std::array<Entry, 160>& Reverse() {
+const std::array<Entry, 160>& ByCodePoint() {
   static const std::array<Entry, 160> rev = [] {
     std::array<Entry, 160> r{};
     std::size_t n = 0;
@@ -65,10 +65,23 @@ char32_t Cp437ToUnicode(uint8_t b) {
 
 int UnicodeToCp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
-  const auto& rev = Reverse();
+  const auto& rev = ByCodePoint();
   auto it = std::lower_bound(rev.begin(), rev.end(), Entry{u, 0});
   if (it != rev.end() && it->first == u) return it->second;
   return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 }  // namespace titscr

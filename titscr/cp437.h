@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace titscr {
 
@@ -12,5 +13,7 @@ char32_t Cp437ToUnicode(uint8_t b);
 // The byte for a typed character, or -1 when code page 437 has none. Printable ASCII maps to
 // itself; control codes are not looked up here.
 int UnicodeToCp437(char32_t u);
+// Appends the UTF-8 bytes of a glyph of this set (all lie below U+10000).
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace titscr

@@ -67,7 +67,7 @@ bool PartMatch(std::string_view pat, std::string_view s) {
 }
 
 // Splits a file name at its last dot into the name part and the extension part.
-std::pair<std::string_view, std::string_view> SplitExt(std::string_view s) {
+std::pair<std::string_view, std::string_view> SplitExtension(std::string_view s) {
   const auto dot = s.rfind('.');
   if (dot == std::string_view::npos) return {s, {}};
   return {s.substr(0, dot), s.substr(dot + 1)};
@@ -141,9 +141,9 @@ bool WildMatch(std::string_view pattern, std::string_view name) {
   // "my.data.bmd" (name "my.data") but not "data.bmd.bak" (extension "bak") nor "bmd" (no
   // extension). A pattern without a dot has an empty extension part, so it takes only names
   // without one, as the old system did; "*.*" takes every name.
-  const auto [pn, pe] = SplitExt(pattern);
-  const auto [nn, ne] = SplitExt(name);
-  return PartMatch(pn, nn) && PartMatch(pe, ne);
+  const auto [pattern_name, pattern_extension] = SplitExtension(pattern);
+  const auto [name_part, extension] = SplitExtension(name);
+  return PartMatch(pattern_name, name_part) && PartMatch(pattern_extension, extension);
 }
 
 void FindFirst(std::string_view pattern, int attr, SearchRec& f) {

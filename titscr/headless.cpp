@@ -71,7 +71,8 @@ class Headless final : public Backend {
 
 Headless* current = nullptr;
 
-Headless& H() {
+// The headless backend in use, started on first use.
+Headless& TheHeadless() {
   if (!current) Start();
   return *current;
 }
@@ -87,22 +88,22 @@ void Start(int max_rows) {
 }
 
 void Keys(std::string_view bytes) {
-  H().Add(H().now_, bytes);
+  TheHeadless().Add(TheHeadless().now_, bytes);
 }
 void KeysAt(uint64_t at_ms, std::string_view bytes) {
-  H().Add(at_ms, bytes);
+  TheHeadless().Add(at_ms, bytes);
 }
 void KeysAfter(uint64_t after_ms, std::string_view bytes) {
-  H().Add(H().now_ + after_ms, bytes);
+  TheHeadless().Add(TheHeadless().now_ + after_ms, bytes);
 }
 std::size_t KeysLeft() {
-  return H().Left() + TheConsole().keys.size();
+  return TheHeadless().Left() + TheConsole().keys.size();
 }
 uint64_t Now() {
-  return H().now_;
+  return TheHeadless().now_;
 }
 void SetIdleLimit(uint64_t ms) {
-  H().idle_limit_ = ms;
+  TheHeadless().idle_limit_ = ms;
 }
 
 const Screen& Model() {
@@ -141,14 +142,14 @@ int CursorY() {
   return Model().y();
 }
 int Bells() {
-  return H().bells_ + Model().bells();
+  return TheHeadless().bells_ + Model().bells();
 }
 int Presents() {
-  return H().presents_;
+  return TheHeadless().presents_;
 }
 
 int RunProgram(const std::function<void()>& program) {
-  Headless& h = H();
+  Headless& h = TheHeadless();
   // RunOn detaches the console at the end; keep the model readable for the test afterwards.
   Screen kept;
   int code = RunOn(h, program, [&] { kept = TheConsole().screen; });

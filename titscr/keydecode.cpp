@@ -157,6 +157,11 @@ void KeyDecoder::StartSequence(State s) {
   intermediate_ = false;
 }
 
+void KeyDecoder::TakeAfresh(uint8_t b, std::string& keys) {
+  state_ = State::Ground;
+  Ground(b, keys);
+}
+
 void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   if (b == kEsc) {
     state_ = State::Esc;
@@ -203,8 +208,7 @@ void KeyDecoder::Escape(uint8_t b, std::string& keys) {
   }
   // A control byte or a character: the Escape was a key of its own.
   keys.push_back(static_cast<char>(kEsc));
-  state_ = State::Ground;
-  Ground(b, keys);
+  TakeAfresh(b, keys);
 }
 
 void KeyDecoder::Csi(uint8_t b, std::string& keys) {
@@ -234,13 +238,7 @@ void KeyDecoder::Csi(uint8_t b, std::string& keys) {
     state_ = State::Ground;
     return CsiFinal(b, keys);
   }
-  // Not part of a sequence: the unfinished one is dropped and the byte taken afresh.
-  state_ = State::Ground;
-  if (b == kEsc) {
-    state_ = State::Esc;
-    return;
-  }
-  Ground(b, keys);
+  TakeAfresh(b, keys);  // not part of a sequence
 }
 
 void KeyDecoder::CsiFinal(uint8_t final_byte, std::string& keys) {
@@ -274,22 +272,13 @@ void KeyDecoder::Ss3(uint8_t b, std::string& keys) {
     if (char c = KeypadChar(b)) keys.push_back(c);
     return;
   }
-  state_ = State::Ground;
-  if (b == kEsc) {
-    state_ = State::Esc;
-    return;
-  }
-  Ground(b, keys);
+  TakeAfresh(b, keys);
 }
 
 void KeyDecoder::LinuxFn(uint8_t b, std::string& keys) {
   state_ = State::Ground;
   if (b >= 'A' && b <= 'E') return Extended(static_cast<uint8_t>(scan::F1 + (b - 'A')), keys);
   if (b >= 0x20 && b <= 0x7E) return;
-  if (b == kEsc) {
-    state_ = State::Esc;
-    return;
-  }
   Ground(b, keys);
 }
 
@@ -304,8 +293,7 @@ void KeyDecoder::Utf8(uint8_t b, std::string& keys) {
     if (lead_ == 0xF4) hi = 0x8F;
   }
   if (b < lo || b > hi) {
-    state_ = State::Ground;  // malformed: the character is dropped, the byte taken afresh
-    return Ground(b, keys);
+    return TakeAfresh(b, keys);  // malformed
   }
   first_cont_ = false;
   code_ = (code_ << 6) | (b & 0x3F);

@@ -40,6 +40,8 @@ class KeyDecoder {
   void Ss3(uint8_t b, std::string& keys);
   void LinuxFn(uint8_t b, std::string& keys);
   void Utf8(uint8_t b, std::string& keys);
+  // Drops the sequence or character in progress, unfinished, and takes `b` as in the ground state.
+  void TakeAfresh(uint8_t b, std::string& keys);
   // Starts a control sequence with no parameters collected yet.
   void StartSequence(State s);
 

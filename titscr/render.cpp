@@ -58,20 +58,6 @@ std::string Param(const std::string& cap, int a, int b) {
   return WithoutPadding(tiparm(cap.c_str(), a, b));
 }
 
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The UTF-8 bytes of each cell byte's glyph.
 const std::array<std::string, 256>& Glyphs() {
   static const auto table = [] {

@@ -1,7 +1,4 @@
 // The ".BMD" data file: its bytes, the reading rules, and saving and loading through the dialogs.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <functional>
 #include <stdexcept>
 #include <tuple>
@@ -274,15 +271,11 @@ TEST_F(DataFileOnDisk, ASaveThatRunsOutOfSpaceKeepsTheOldFile) {
   hl::KeysAfter(1000, "k");
 
   // Files of this process may not grow past 4 kB while the save runs.
-  rlimit was{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
-  auto* before = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = was;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = SaveData(g);
-  setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, before);
+  bool saved;
+  {
+    support::SizeLimit limit(4096);
+    saved = SaveData(g);
+  }
 
   EXPECT_FALSE(saved);
   EXPECT_TRUE(g.modify);

@@ -2,9 +2,6 @@
 // that end a run and the copy file.
 #include "generate.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <optional>
 
 #include "mill_test.h"
@@ -243,15 +240,10 @@ TEST_F(GoWithCopy, ACopyFileThatFillsUpStopsTheSentences) {
   hl::KeysAt(100000, "x");
   hl::KeysAt(200000, "q");
 
-  rlimit was{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
-  auto* before = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = was;
-  small.rlim_cur = 2048;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Go(g, 100, 'Y');
-  setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, before);
+  {
+    support::SizeLimit limit(2048);
+    Go(g, 100, 'Y');
+  }
 
   EXPECT_EQ(Count(hl::Dump(), "Could not write " + name + ":  "), 1) << hl::Dump();
   EXPECT_LT(LastRowStarting("Could not write"), 25);

@@ -85,4 +85,15 @@ Unprivileged::~Unprivileged() {
   EXPECT_EQ(setresgid(0, 0, 0), 0);
 }
 
+SizeLimit::SizeLimit(rlim_t bytes) {
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old_), 0);
+  rlimit lower = old_;
+  lower.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+}
+
+SizeLimit::~SizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &old_);
+}
+
 }  // namespace support

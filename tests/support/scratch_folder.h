@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -91,6 +92,20 @@ class Unprivileged {
  private:
   static constexpr uid_t kNobody = 65534;
   bool root_;
+};
+
+// While alive, files of this process may not grow past `bytes`: a write past it fails even for
+// root, where a read-only folder would not. The signal the system raises for it is left as it
+// is, so that a test sees the process survive only where the code under test keeps it alive.
+class SizeLimit {
+ public:
+  explicit SizeLimit(rlim_t bytes);
+  ~SizeLimit();
+  SizeLimit(const SizeLimit&) = delete;
+  SizeLimit& operator=(const SizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
 };
 
 }  // namespace support

@@ -1,12 +1,13 @@
 // The backup: the dialog, the folder a drive letter stands for, and a copy that never leaves a
 // partial file nor passes the typed name to anything but the file system.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 
 #include "headless.h"
 #include "support/scratch_folder.h"
@@ -169,48 +170,72 @@ TEST_F(Backup, ACopyOntoItselfIsRefusedAndTheFileKept) {
   EXPECT_EQ(ReadBytes("DATA.BMD"), "precious");
 }
 
-TEST_F(Backup, AFailedCopyReportsOneLineAndTheBackupGoesOn) {
-  WriteBytes("DATA.BMD", "data");
-  WriteBytes("OTHER.BMD", "other");
-  ASSERT_EQ(mkdir((drive_ + "/DATA.BMD").c_str(), 0700), 0);  // in the way
-  const std::string screen = Run("DATA\ra\rOTHER\ra\r0\r");
-  EXPECT_EQ(Count(screen, "Backing in progress!\nDATA.BMD: Is a directory\nDirectory of "), 1)
-      << screen;
-  EXPECT_EQ(Count(screen, kCopied), 1) << screen;
-  EXPECT_EQ(ReadBytes(drive_ + "/OTHER.BMD"), "other");
-  EXPECT_TRUE(std::filesystem::is_directory(drive_ + "/DATA.BMD"));
-  EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD", "OTHER.BMD"}));
-}
-
-TEST_F(Backup, ACopyThatCannotBeWrittenLeavesTheOlderCopy) {
-  WriteBytes("DATA.BMD", std::string(100000, 'n'));
-  WriteBytes(drive_ + "/DATA.BMD", "older copy");
-  // A file-size limit makes the write fail even for root.
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 50000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string screen = Run("DATA\ra\r0\r");
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(Count(screen, "Backing in progress!\nDATA.BMD: File too large\nDirectory of "), 1)
-      << screen;
-  EXPECT_EQ(ReadBytes(drive_ + "/DATA.BMD"), "older copy");
-  EXPECT_EQ(Names(drive_), (std::vector<std::string>{"DATA.BMD"}));
-}
-
-TEST_F(Backup, AReadOnlyFolderReportsOneLine) {
-  WriteBytes("DATA.BMD", "data");
-  chmod(drive_.c_str(), 0555);
-  std::string screen;
-  {
-    Unprivileged user(dir_);
-    screen = Run("DATA\ra\r0\r");
+// The drive folder's entries with their bytes ("<folder>" for a folder).
+std::map<std::string, std::string> DriveHolds(const std::string& drive) {
+  std::map<std::string, std::string> holds;
+  for (const std::string& name : Names(drive)) {
+    const std::string path = drive + "/" + name;
+    holds[name] = std::filesystem::is_directory(path) ? "<folder>" : ReadBytes(path);
   }
-  chmod(drive_.c_str(), 0700);
-  EXPECT_EQ(Count(screen, "DATA.BMD: Permission denied\nDirectory of "), 1) << screen;
-  EXPECT_EQ(Names(drive_).size(), 0u);
+  return holds;
+}
+
+TEST_F(Backup, ACopyThatFailsReportsOneLineKeepsTheOlderCopyAndTheBackupGoesOn) {
+  struct Failure {
+    const char* what;
+    std::function<void(const std::string& drive)> arrange;
+    rlim_t size_limit;  // 0: none
+    bool as_user;       // with an ordinary user's permissions, even when the tests run as root
+    std::vector<std::string> reports;
+    int copied;
+    std::map<std::string, std::string> drive_after;
+  };
+  const Failure failures[] = {
+      {"a folder in the way",
+       [](const std::string& drive) { ASSERT_EQ(mkdir((drive + "/DATA.BMD").c_str(), 0700), 0); },
+       0,
+       false,
+       {"DATA.BMD: Is a directory"},
+       1,
+       {{"DATA.BMD", "<folder>"}, {"OTHER.BMD", "other"}}},
+      {"a copy past the size limit",
+       [](const std::string& drive) { WriteBytes(drive + "/DATA.BMD", "older copy"); },
+       50000,
+       false,
+       {"DATA.BMD: File too large"},
+       1,
+       {{"DATA.BMD", "older copy"}, {"OTHER.BMD", "other"}}},
+      {"a read-only drive folder",
+       [](const std::string& drive) { ASSERT_EQ(chmod(drive.c_str(), 0555), 0); },
+       0,
+       true,
+       {"DATA.BMD: Permission denied", "OTHER.BMD: Permission denied"},
+       0,
+       {}},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    const support::CurrentScratchFolder here;
+    const std::string drive = here / "drive";
+    ASSERT_EQ(mkdir(drive.c_str(), 0700), 0);
+    setenv("TITSCR_DRIVE_A", drive.c_str(), 1);
+    WriteBytes("DATA.BMD", std::string(100000, 'n'));
+    WriteBytes("OTHER.BMD", "other");
+    f.arrange(drive);
+    std::string screen;
+    {
+      std::optional<support::SizeLimit> limit;
+      if (f.size_limit > 0) limit.emplace(f.size_limit);
+      std::optional<Unprivileged> user;
+      if (f.as_user) user.emplace(here.dir());
+      screen = Run("DATA\ra\rOTHER\ra\r0\r");
+    }
+    for (const std::string& report : f.reports)
+      EXPECT_EQ(Count(screen, "Backing in progress!\n" + report + "\nDirectory of "), 1) << screen;
+    EXPECT_EQ(Count(screen, kCopied), f.copied) << screen;
+    EXPECT_EQ(DriveHolds(drive), f.drive_after);
+    EXPECT_EQ(ReadBytes("DATA.BMD"), std::string(100000, 'n'));
+  }
 }
 
 }  // namespace

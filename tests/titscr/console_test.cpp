@@ -131,24 +131,26 @@ TEST_F(ConsoleTest, LineInputEditsWithEcho) {
   struct Case {
     std::string typed;
     std::string line;
+    int row_after;  // the cursor's row once Enter ended the line
   } cases[] = {
-      {"abc\r", "abc"},
-      {"abx\bc\r", "abc"},
-      {"\b\bab\r", "ab"},
-      {"junk\x1bok\r", "ok"},
+      {"abc\r", "abc", 2},
+      {"abx\bc\r", "abc", 2},
+      {"\b\bab\r", "ab", 2},
+      {"junk\x1bok\r", "ok", 2},
       {"a\tb\x01\x7f"
        "c\r",
        "ab\x7f"
-       "c"},
-      {std::string("a") + hl::key::Left + "b\r", "ab"},
-      {std::string(130, 'x') + "\r", std::string(126, 'x')},
-      {"\r", ""},
+       "c",
+       2},
+      {std::string("a") + hl::key::Left + "b\r", "ab", 2},
+      {std::string(130, 'x') + "\r", std::string(126, 'x'), 3},
+      {"\r", "", 2},
   };
   for (const auto& c : cases) {
     hl::Start();
     hl::Keys(c.typed);
     EXPECT_EQ(ReadLine(), c.line);
-    EXPECT_EQ(WhereY(), c.line.size() >= 80 ? 3 : 2);
+    EXPECT_EQ(WhereY(), c.row_after);
     EXPECT_EQ(WhereX(), 1);
     EXPECT_EQ(Trim(hl::Row(1)), c.line.substr(0, 80));
   }

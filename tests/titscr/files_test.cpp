@@ -93,7 +93,13 @@ TEST_F(Files, TheListingPausesAfterEveryTwentyThirdEntryWhenMoreFollow) {
   struct Case {
     int files;
     std::size_t pauses;
-  } cases[] = {{23, 0}, {24, 1}, {46, 1}, {47, 2}, {0, 0}};
+    const char* total;
+    std::size_t after;  // entries below the last pause
+  } cases[] = {
+      {23, 0, "23 File(s) using 276 bytes", 0},   {24, 1, "24 File(s) using 300 bytes", 1},
+      {46, 1, "46 File(s) using 1081 bytes", 23}, {47, 2, "47 File(s) using 1128 bytes", 1},
+      {0, 0, "0 File(s) using 0 bytes", 0},
+  };
   for (const auto& c : cases) {
     ClearDir();
     MakeFiles(c.files);
@@ -105,16 +111,13 @@ TEST_F(Files, TheListingPausesAfterEveryTwentyThirdEntryWhenMoreFollow) {
     Dir(".BMD");
     EXPECT_EQ(hl::KeysLeft(), 3 - c.pauses) << c.files;
     const auto rows = Rows();
-    const std::string total = std::to_string(c.files) + " File(s) using " +
-                              std::to_string(c.files * (c.files + 1) / 2) + " bytes";
     ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[rows.size() - 2], total) << hl::Dump();
+    EXPECT_EQ(rows[rows.size() - 2], c.total) << hl::Dump();
     // The last pause stands after a full page, with the rest of the entries below it (when it
     // is still on the screen).
-    const std::size_t after = static_cast<std::size_t>(c.files) - 23 * c.pauses;
-    if (c.pauses > 0 && rows.size() >= after + 4) {
-      EXPECT_EQ(rows.at(rows.size() - 3 - after), kPause) << hl::Dump();
-      EXPECT_NE(rows.at(rows.size() - 4 - after).find(".BMD"), std::string::npos) << hl::Dump();
+    if (c.pauses > 0 && rows.size() >= c.after + 4) {
+      EXPECT_EQ(rows.at(rows.size() - 3 - c.after), kPause) << hl::Dump();
+      EXPECT_NE(rows.at(rows.size() - 4 - c.after).find(".BMD"), std::string::npos) << hl::Dump();
     }
   }
 }

@@ -18,6 +18,8 @@ std::string X(int scan) {
   return std::string{'\0', static_cast<char>(scan)};
 }
 
+// The PC's scan codes, written out here rather than taken from the toolkit's keys header, so that
+// a wrong code there shows as a wrong key here.
 constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
               kPgDn = 81, kIns = 82, kDel = 83, kF1 = 59;
 

@@ -2,11 +2,8 @@
 // without ever losing the old one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "support/scratch_folder.h"
 #include "titscr.h"
@@ -14,7 +11,6 @@
 using namespace titscr;
 using support::Names;
 using support::ReadBytes;
-using support::Unprivileged;
 using support::WriteBytes;
 
 namespace {
@@ -243,19 +239,15 @@ TEST_F(TextFiles, ANewFileTakesTheUsualMode) {
 
 TEST_F(TextFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   WriteBytes("data.bmd", "precious\r\n");
-  // A file-size limit makes writes fail even for root, where a read-only folder would not.
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   TextFile f;
-  f.Assign("data.bmd");
-  ASSERT_TRUE(f.Rewrite());
-  for (int i = 0; i < 100; ++i) f.WriteLn(std::string(100, 'x'));
-  const bool closed = f.Close();
-  setrlimit(RLIMIT_FSIZE, &old);
+  bool closed;
+  {
+    support::SizeLimit limit(4096);
+    f.Assign("data.bmd");
+    ASSERT_TRUE(f.Rewrite());
+    for (int i = 0; i < 100; ++i) f.WriteLn(std::string(100, 'x'));
+    closed = f.Close();
+  }
   EXPECT_FALSE(closed);
   EXPECT_EQ(f.Reason(), "File too large");
   EXPECT_EQ(ReadBytes("data.bmd"), "precious\r\n");
@@ -334,56 +326,6 @@ TEST_F(TextFiles, ALinkKeepsPointingAtTheReplacedFile) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadBytes("real/target.txt"), "new\r\n");
   EXPECT_EQ(Names("real"), (std::vector<std::string>{"target.txt"}));
-}
-
-TEST_F(TextFiles, WhatCannotBeWrittenFailsWithAReason) {
-  ASSERT_EQ(mkdir("folder", 0700), 0);
-  ASSERT_EQ(symlink("nowhere/x", "dangling"), 0);
-  struct Case {
-    const char* name;
-    const char* reason;
-  } cases[] = {
-      {"folder", "Is a directory"},
-      {"no/such/dir/file.txt", "No such file or directory"},
-      {"dangling", "No such file or directory"},
-      {"", "No such file or directory"},
-  };
-  for (const auto& c : cases) {
-    TextFile f;
-    f.Assign(c.name);
-    EXPECT_FALSE(f.Rewrite()) << c.name;
-    EXPECT_EQ(f.Reason(), c.reason) << c.name;
-    f.WriteLn("x");
-    EXPECT_FALSE(f.Close()) << c.name;
-    EXPECT_EQ(f.Reason(), c.reason) << c.name;
-  }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"dangling", "folder"}));
-  EXPECT_TRUE(std::filesystem::is_empty("folder"));
-}
-
-TEST_F(TextFiles, AWriteProtectedFileIsNotReplaced) {
-  WriteBytes("ro.txt", "old\r\n");
-  chmod("ro.txt", 0444);
-  Unprivileged user(dir_);
-  TextFile f;
-  f.Assign("ro.txt");
-  EXPECT_FALSE(f.Rewrite());
-  EXPECT_EQ(f.Reason(), "Permission denied");
-  EXPECT_EQ(ReadBytes("ro.txt"), "old\r\n");
-}
-
-TEST_F(TextFiles, AReadOnlyFolderRefusesTheReplacement) {
-  ASSERT_EQ(mkdir("ro", 0700), 0);
-  WriteBytes("ro/data.bmd", "old\r\n");
-  chmod("ro", 0555);
-  Unprivileged user(dir_);
-  TextFile f;
-  f.Assign("ro/data.bmd");
-  EXPECT_FALSE(f.Rewrite());
-  EXPECT_EQ(f.Reason(), "Permission denied");
-  EXPECT_FALSE(f.Close());
-  EXPECT_EQ(ReadBytes("ro/data.bmd"), "old\r\n");
-  EXPECT_EQ(Names("ro"), (std::vector<std::string>{"data.bmd"}));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(TitleTest, WhatTheUserSeesWhileItWaits) {
   EXPECT_EQ(hl::Text(35, 3, 11), "Blathermill");  // 40 - 11 div 2
   EXPECT_EQ(hl::Text(26, 7, 36), credits::kCredit);
   const std::string credit = std::string(credits::kLeadIn) + "the team";
-  EXPECT_EQ(hl::Text(40 - (8 + 11) / 2, 5, static_cast<int>(credit.size())), credit);
+  EXPECT_EQ(hl::Text(31, 5, static_cast<int>(credit.size())), credit);
   EXPECT_EQ(hl::Text(35, 10, 11), "Version 2.0");
   EXPECT_EQ(Trim(hl::Text(15, 13, 66)), credits::kContact[0]);
   EXPECT_EQ(Trim(hl::Text(15, 17, 66)), credits::kContact[3]);
@@ -70,10 +70,10 @@ TEST_F(TitleTest, WhatTheUserSeesWhileItWaits) {
 TEST_F(TitleTest, CentringOfTitleAndCredit) {
   struct Case {
     std::string np, athr;
-    int title_col, credit_col;
+    int title_col, credit_col, athr_col;
   } cases[] = {
-      {std::string(36, 'a'), "", 22, 0},
-      {std::string(35, 'b'), std::string(21, 'c'), 23, 24},
+      {std::string(36, 'a'), "", 22, 0, 0},
+      {std::string(35, 'b'), std::string(21, 'c'), 23, 24, 35},
   };
   for (const auto& c : cases) {
     hl::Start();
@@ -86,7 +86,7 @@ TEST_F(TitleTest, CentringOfTitleAndCredit) {
       EXPECT_EQ(Trim(hl::Text(2, 5, 78)), "");
     } else {
       EXPECT_EQ(hl::Text(c.credit_col, 5, 11), credits::kLeadIn);
-      EXPECT_EQ(hl::Text(c.credit_col + 11, 5, 21), c.athr);
+      EXPECT_EQ(hl::Text(c.athr_col, 5, 21), c.athr);
     }
     EXPECT_EQ(hl::Text(35, 10, 11), "Version 1.1");
   }

@@ -3,12 +3,13 @@
 // a drive folder: each a failed write or a refusal, nothing lost and nothing left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "headless.h"
 #include "support/scratch_folder.h"
@@ -22,21 +23,6 @@ using support::Names;
 namespace {
 
 class WriteFaults : public support::InsideScratchFolder<> {};
-
-// Lowers the file-size limit while alive.
-class SizeLimit {
- public:
-  explicit SizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-  }
-  ~SizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-};
 
 struct Fault {
   const char* name;
@@ -81,7 +67,7 @@ TEST_F(WriteFaults, AWriteThatTheSystemRefusesIsAFailedWriteAndLeavesNothingBehi
     SCOPED_TRACE(fault.name);
     support::WriteBytes("keep.txt", "old\r\n");
     {
-      SizeLimit limit(100000);
+      support::SizeLimit limit(100000);
       TextFile f;
       ASSERT_TRUE(fault.open(f));
       f.Write(kBig);
@@ -100,19 +86,71 @@ TEST_F(WriteFaults, AWriteThatTheSystemRefusesIsAFailedWriteAndLeavesNothingBehi
   EXPECT_FALSE(sigismember(&blocked, SIGXFSZ));
 }
 
-TEST_F(WriteFaults, AFileNobodyMayWriteIsNotReplacedEvenByRoot) {
-  for (const mode_t mode : {0444, 0400, 0555}) {
-    SCOPED_TRACE(mode);
-    support::WriteBytes("ro.txt", "old\r\n");
-    chmod("ro.txt", mode);
-    TextFile f;
-    f.Assign("ro.txt");
-    EXPECT_FALSE(f.Rewrite());
-    EXPECT_EQ(f.Reason(), "Permission denied");
-    EXPECT_EQ(support::ReadBytes("ro.txt"), "old\r\n");
-    EXPECT_EQ(Names(), std::vector<std::string>{"ro.txt"});
-    std::filesystem::remove("ro.txt");
+// Every file below the current folder with its bytes ("<folder>" for a folder, "-> target" for a
+// link), so that a refused write can be shown to have touched nothing.
+std::map<std::string, std::string> Tree() {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
+    const std::string name = e.path().lexically_relative(".").string();
+    if (e.is_symlink())
+      tree[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else
+      tree[name] = e.is_directory() ? "<folder>" : support::ReadBytes(name);
   }
+  return tree;
+}
+
+TEST(WriteRefusals, AReplacementTheSystemRefusesFailsWithItsReasonAndTouchesNothing) {
+  struct Refusal {
+    const char* what;
+    const char* name;
+    std::function<void()> arrange;
+    bool as_user;  // with an ordinary user's permissions, even when the tests run as root
+    const char* reason;
+  };
+  const auto file = [](mode_t mode) {
+    return [mode] {
+      support::WriteBytes("ro.txt", "old\r\n");
+      EXPECT_EQ(chmod("ro.txt", mode), 0);
+    };
+  };
+  const Refusal refusals[] = {
+      {"a file nobody may write", "ro.txt", file(0444), false, "Permission denied"},
+      {"a file only its owner may read", "ro.txt", file(0400), false, "Permission denied"},
+      {"a program nobody may write", "ro.txt", file(0555), false, "Permission denied"},
+      {"a write-protected file, for its user", "ro.txt", file(0444), true, "Permission denied"},
+      {"a file in a read-only folder", "ro/data.bmd",
+       [] {
+         EXPECT_EQ(mkdir("ro", 0700), 0);
+         support::WriteBytes("ro/data.bmd", "old\r\n");
+         EXPECT_EQ(chmod("ro", 0555), 0);
+       },
+       true, "Permission denied"},
+      {"a folder", "folder", [] { EXPECT_EQ(mkdir("folder", 0700), 0); }, false, "Is a directory"},
+      {"a file in no folder", "no/such/dir/file.txt", [] {}, false, "No such file or directory"},
+      {"a dangling link", "dangling", [] { EXPECT_EQ(symlink("nowhere/x", "dangling"), 0); }, false,
+       "No such file or directory"},
+      {"an empty name", "", [] {}, false, "No such file or directory"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    const support::CurrentScratchFolder here;
+    r.arrange();
+    const auto before = Tree();
+    std::optional<support::Unprivileged> user;
+    if (r.as_user) user.emplace(here.dir());
+    TextFile f;
+    f.Assign(r.name);
+    EXPECT_FALSE(f.Rewrite());
+    EXPECT_EQ(f.Reason(), r.reason);
+    f.WriteLn("new");
+    EXPECT_FALSE(f.Close());
+    EXPECT_EQ(f.Reason(), r.reason);
+    user.reset();
+    EXPECT_EQ(Tree(), before);
+  }
+  // The same replacement where the bits let the owner write.
+  const support::CurrentScratchFolder here;
   support::WriteBytes("rw.txt", "old\r\n");
   chmod("rw.txt", 0644);
   TextFile f;
