@@ -165,6 +165,10 @@ void Write(double r, int width, int decimals) {
   Write(std::string_view(buf), width);
 }
 
+void WriteGlyph(char c) {
+  S().PutGlyph(static_cast<uint8_t>(c));
+}
+
 void WriteLn() {
   S().NewLine();
 }
