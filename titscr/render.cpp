@@ -160,7 +160,7 @@ void Renderer::Unknown() {
 uint8_t Renderer::Look(uint8_t attr) const {
   if (caps_.palette != Palette::None) return attr & 0x8F;
   // Without colours only brightness (bold) and blink show, and the blue colours are underlined
-  // as on the PC's monochrome display, so that blue against another colour still tells apart.
+  // as on the PC's monochrome display, so that blue text stays apart from the rest.
   const bool blue = (attr & 7) == Blue;
   return (attr & 0x88) | (blue && !Mark().empty() ? 1 : 0);
 }
