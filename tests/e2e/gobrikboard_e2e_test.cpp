@@ -173,7 +173,7 @@ class GobrikboardMonochromeTest : public GobrikboardTest,
     if (HasFatalFailure()) return;
     // The pellet next to the Gobrik start: its first step makes the ghosts edible.
     std::string board = Board();
-    board[static_cast<std::size_t>(52 + 2)] = 'O';
+    board[52 + 2] = 'O';  // row 2, column 3: each line is 50 cells and CR LF
     std::ofstream(dir_ / "board.dat", std::ios::binary) << board;
   }
 };
