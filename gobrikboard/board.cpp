@@ -20,13 +20,6 @@ bool GreenBox(unsigned char c) {
   return c == 179 || c == 192 || c == 218 || c == 196;
 }
 
-// What the screen shows for a cell byte: the console acts on 7, 8, 10 and 13 instead of
-// showing them, so those (walls from a malformed file) show as a blank.
-char Glyph(unsigned char c) {
-  if (c == 7 || c == 8 || c == 10 || c == 13) return ' ';
-  return static_cast<char>(c);
-}
-
 // The board file's bytes with every lone LF made a CR LF, so that a file with LF line ends reads
 // the same as one with CR LF.
 std::string WithCrLf(std::string_view bytes) {
@@ -165,7 +158,7 @@ void DrawCell(const State& g, int row, int col, int color) {
   if (!OnBoard(row, col)) return;
   GotoXY(col, row);
   TextColor(color);
-  Write(Glyph(g.brd[row][col]));
+  titscr::WriteGlyph(static_cast<char>(g.brd[row][col]));
 }
 
 void DrawPiece(const State& g, int i) {
@@ -185,7 +178,7 @@ void PrintBoard(const State& g) {
     for (int col = 1; col <= kCols; ++col) {
       const unsigned char c = g.brd[row][col];
       TextColor(CellColor(c));
-      Write(Glyph(c));
+      titscr::WriteGlyph(static_cast<char>(c));
     }
     if (row < kRows) titscr::WriteLn();
   }

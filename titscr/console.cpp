@@ -196,6 +196,10 @@ void Write(double r, int width, int decimals) {
   Write(std::string_view(buf), width);
 }
 
+void WriteGlyph(char c) {
+  TheScreen().PutGlyph(static_cast<uint8_t>(c));
+}
+
 void WriteLn() {
   TheScreen().NewLine();
 }

@@ -4,6 +4,8 @@
 #include "keydecode.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 #include "cp437.h"
 #include "keys.h"
@@ -110,6 +112,17 @@ bool IsFinal(uint8_t b) {
 }
 
 }  // namespace
+
+int KeyDecoder::EscapeTimeoutMs(const char* escdelay) {
+  if (!escdelay || *escdelay < '0' || *escdelay > '9') return kEscapeTimeoutMs;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(escdelay, &end, 10);
+  if (*end != '\0') return kEscapeTimeoutMs;
+  if (errno == ERANGE) return kMaxEscapeTimeoutMs;
+  // Nothing shorter than a millisecond: the rest of a key's sequence may still be on its way.
+  return static_cast<int>(std::clamp<long>(ms, 1, kMaxEscapeTimeoutMs));
+}
 
 void KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
   for (char c : bytes) Byte(static_cast<uint8_t>(c), keys);

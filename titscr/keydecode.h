@@ -15,8 +15,14 @@ namespace titscr {
 
 class KeyDecoder {
  public:
-  // How long after its last byte a pending Escape stands for the Escape key.
+  // How long after its last byte a pending Escape stands for the Escape key, unless ESCDELAY
+  // says otherwise, and the longest wait ESCDELAY may ask for.
   static constexpr int kEscapeTimeoutMs = 25;
+  static constexpr int kMaxEscapeTimeoutMs = 1000;
+
+  // The escape timeout for a value of ESCDELAY (milliseconds, as curses reads it; null when it is
+  // not set): the default for anything but a whole number, held within 1 ms and the maximum.
+  static int EscapeTimeoutMs(const char* escdelay);
 
   // Decodes `bytes`, appending the keys they complete to `keys`. A sequence may be split across
   // calls; what it has not finished is kept (a bounded amount).

@@ -112,6 +112,8 @@ TermCaps TermCaps::Load() {
   c.bel = plain("bel");
   if (c.bel.empty()) c.bel = "\a";
   c.smcup = plain("smcup");
+  c.smul = plain("smul");
+  c.rev = plain("rev");
   c.palette =
       PaletteOf(tigetnum("colors"), tigetnum("pairs"), !c.setaf.empty() && !c.setab.empty());
   return c;
@@ -142,8 +144,28 @@ void Renderer::Unknown() {
 }
 
 uint8_t Renderer::Look(uint8_t attr) const {
-  // Without colours only brightness (bold) and blink show.
-  return caps_.palette == Palette::None ? attr & 0x88 : attr & 0x8F;
+  if (caps_.palette != Palette::None) return attr & 0x8F;
+  // Without colours only brightness (bold) and blink show, and the blue colours are underlined
+  // as on the PC's monochrome display, so that blue text stays apart from the rest.
+  const bool blue = (attr & 7) == Blue;
+  return (attr & 0x88) | (blue && !Mark().empty() ? 1 : 0);
+}
+
+const std::string& Renderer::Mark() const {
+  return caps_.smul.empty() ? caps_.rev : caps_.smul;
+}
+
+bool Renderer::Marked(uint8_t look) const {
+  return caps_.palette == Palette::None && (look & 1);
+}
+
+void Renderer::PenFor(const Cell& c, std::string& out) {
+  if (!Blank(c)) {
+    SetPen(c.attr, out);
+  } else if (!pen_known_ || Marked(pen_)) {
+    // A blank shows no colour but would show the mark: a blue one is written without it.
+    SetPen(Marked(Look(c.attr)) ? static_cast<uint8_t>(c.attr & ~7) : c.attr, out);
+  }
 }
 
 bool Renderer::Blank(const Cell& c) const {
@@ -168,10 +190,40 @@ void Renderer::Bell(std::string& out) {
 
 void Renderer::Notice(std::string_view text, std::string& out) {
   Clear(out);
-  if (!cursor_known_) MoveTo(1, 1, out);
-  const int width = std::min({static_cast<int>(text.size()), cols_, Screen::kCols});
-  for (int x = 1; x <= width; ++x)
-    Put(Cell{static_cast<uint8_t>(text[static_cast<std::size_t>(x - 1)]), LightGray}, x, 1, out);
+  int y = 1;
+  for (std::size_t from = 0; from <= text.size() && y <= lines_; ++y) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    const std::string_view line = text.substr(from, end - from);
+    const int width = std::min({static_cast<int>(line.size()), cols_, Screen::kCols});
+    if (width > 0) MoveTo(1, y, out);
+    for (int x = 1; x <= width; ++x)
+      Put(Cell{static_cast<uint8_t>(line[static_cast<std::size_t>(x - 1)]), LightGray}, x, y, out);
+    from = end + 1;
+  }
+}
+
+void Renderer::Farewell(const Screen& s, std::string& out) {
+  if (caps_.smcup.empty()) return;
+  int first = 0, last = 0;
+  std::array<int, Screen::kMaxRows + 1> width{};
+  for (int y = 1; y <= s.rows(); ++y) {
+    for (int x = 1; x <= Screen::kCols; ++x)
+      if (!Blank(s.at(x, y))) width[y] = x;
+    if (width[y] > 0 && first == 0) first = y;
+    if (width[y] > 0) last = y;
+  }
+  if (first == 0) return;
+  pen_known_ = false;
+  for (int y = first; y <= last; ++y) {
+    for (int x = 1; x <= width[y]; ++x) {
+      PenFor(s.at(x, y), out);
+      out += Glyphs()[s.at(x, y).ch];
+    }
+    if (pen_known_) PlainPen(out);
+    // A full row has taken the cursor to the next one already where the terminal wraps at once.
+    if (width[y] < cols_ || !caps_.am || caps_.xenl) out += "\r\n";
+  }
+  cursor_known_ = false;
 }
 
 void Renderer::Reenter(std::string& out) {
@@ -187,14 +239,18 @@ void Renderer::SetPen(uint8_t attr, std::string& out) {
   const bool want_blink = want & 128;
   const bool had_bold = pen_known_ && caps_.palette != Palette::Sixteen && (pen_ & 8);
   const bool had_blink = pen_known_ && (pen_ & 128);
-  // Bold and blink can only be turned off by resetting the whole pen.
-  const bool reset = !pen_known_ || (had_bold && !want_bold) || (had_blink && !want_blink);
+  const bool want_mark = Marked(want);
+  const bool had_mark = pen_known_ && Marked(pen_);
+  // Bold, blink and the mark can only be turned off by resetting the whole pen.
+  const bool reset = !pen_known_ || (had_bold && !want_bold) || (had_blink && !want_blink) ||
+                     (had_mark && !want_mark);
   if (reset) {
     out += caps_.sgr0;
     if (colours) out += Param(caps_.setab, 0);
   }
   if (want_bold && (reset || !had_bold)) out += caps_.bold;
   if (want_blink && (reset || !had_blink)) out += caps_.blink;
+  if (want_mark && (reset || !had_mark)) out += Mark();
   // The colour number the terminal gets for a look.
   auto ansi = [&](uint8_t look) {
     return kAnsiOfPc[look & 7] + (caps_.palette == Palette::Sixteen ? look & 8 : 0);
@@ -276,7 +332,7 @@ bool Renderer::Overwrite(const Screen& s, int x, int y, std::size_t budget, std:
   std::size_t cost = 0;
   for (int k = cx_; k < x; ++k) {
     const Cell& c = s.at(k, y);
-    if (!Blank(c) && Look(c.attr) != pen_) return false;
+    if (Blank(c) ? Marked(pen_) : Look(c.attr) != pen_) return false;
     cost += Glyphs()[c.ch].size();
     if (cost >= budget) return false;
   }
@@ -302,7 +358,8 @@ void Renderer::Scroll(int rows, int by, std::string& out) {
   if (by <= 0 || by >= rows) return;  // nothing to keep: the rows are written anew
   const bool whole_terminal = rows == lines_;
   if ((!whole_terminal && caps_.csr.empty()) || (caps_.indn.empty() && caps_.ind.empty())) return;
-  if (!pen_known_) SetPen(LightGray, out);  // the rows scrolled in take the pen's background
+  // The rows scrolled in take the pen's background, and on some terminals the mark too.
+  if (!pen_known_ || Marked(pen_)) SetPen(LightGray, out);
   if (!whole_terminal) {
     out += Param(caps_.csr, 0, rows - 1);
     cursor_known_ = false;  // setting the region may home the cursor
@@ -349,7 +406,7 @@ void Renderer::PaintRow(const Screen& s, int y, std::string& out) {
     // Writing the unchanged cells between again may be cheaper than moving over them.
     const std::size_t move = Motion(x, y).size();
     if (move == 0 || !Overwrite(s, x, y, move, out)) MoveTo(x, y, out);
-    if (!Blank(c) || !pen_known_) SetPen(c.attr, out);
+    PenFor(c, out);
     Put(c, x, y, out);
   }
 }

@@ -37,6 +37,7 @@ struct TermCaps {
   bool xenl = false;  // ...only when the next character comes
   std::string cup, clear, el, sgr0, bold, blink, setaf, setab, csr, indn, ind, cr, cub1, cuu1, cuf,
       cub, cuu, cud, hpa, vpa, rmam, smam, bel, smcup;
+  std::string smul, rev;  // underline and reverse, which stand in for blue without colours
 
   // The strings and palette of the terminal curses has set up (the current terminfo entry).
   static TermCaps Load();
@@ -62,9 +63,15 @@ class Renderer {
   void PlainPen(std::string& out);
   // Appends the bytes that ring the terminal's bell.
   void Bell(std::string& out);
-  // Appends the bytes that show `text` alone on the cleared terminal, from its top left corner and
-  // cut to its width, in place of the model.
+  // Appends the bytes that show `text` alone on the cleared terminal, from its top left corner, a
+  // row for each line ("\n" between them) cut to its width and as many as fit, in place of the
+  // model.
   void Notice(std::string_view text, std::string& out);
+  // Appends the bytes that write the model's rows from the first to the last that holds text as
+  // lines of text from the cursor on, each with its glyphs and colours and the pen made plain
+  // before its line end: the last screen of a program that has ended, on the terminal's normal
+  // screen. Nothing where the terminal has no alternate screen, for the model stands on it still.
+  void Farewell(const Screen& s, std::string& out);
   // Appends the bytes that take the terminal again after it was given back to the shell (its
   // alternate screen, where it has one); what it shows is then unknown until a whole frame.
   void Reenter(std::string& out);
@@ -76,6 +83,12 @@ class Renderer {
   void Unknown();
   // What of a colour the terminal can show.
   uint8_t Look(uint8_t attr) const;
+  // What sets the blue colours apart on a terminal without colours (empty: nothing).
+  const std::string& Mark() const;
+  // Whether a look is shown with that mark, which shows on a blank too.
+  bool Marked(uint8_t look) const;
+  // Sets the pen for writing cell `c`; a blank keeps any pen but a marked one.
+  void PenFor(const Cell& c, std::string& out);
   // Whether a cell shows as an empty one.
   bool Blank(const Cell& c) const;
   // Whether the terminal shows a model cell already, as far as it can show the difference.

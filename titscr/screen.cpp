@@ -42,8 +42,11 @@ void Screen::Put(uint8_t c) {
       dirty_ = true;
       return;
     default:
-      break;
+      PutGlyph(c);
   }
+}
+
+void Screen::PutGlyph(uint8_t c) {
   cells_[y_ - 1][x_ - 1] = Cell{c, attr_};
   dirty_ = true;
   if (++x_ > kCols) {

@@ -43,6 +43,8 @@ class Screen {
   // column 1), a line feed down a row, a return to column 1; anything else is stored and the
   // cursor moves on, wrapping past the last column and scrolling below the last row.
   void Put(uint8_t c);
+  // Stores `c` at the cursor whatever byte it is, and moves on as Put does.
+  void PutGlyph(uint8_t c);
   // Puts each byte of `s` as Put does.
   void PutText(std::string_view s);
   // Column 1 of the next row, scrolling below the last.

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "backend.h"
 #include "console.h"
@@ -126,8 +127,9 @@ class Terminal final : public Backend {
  public:
   // Takes the terminal; returns what is missing when it cannot.
   std::string Open();
-  // Gives the terminal back as it was found; does nothing the second time.
-  void Close();
+  // Gives the terminal back as it was found, then writes the `last` screen's text on it when the
+  // program came to its end; does nothing the second time.
+  void Close(const Screen* last = nullptr);
 
   void Present(Screen& s) override;
   void Wait(int ms, Screen& s, std::deque<char>& keys) override;
@@ -177,8 +179,10 @@ class Terminal final : public Backend {
   bool too_small_ = false;  // the notice stands instead of the screen
   int notice_rows_ = 0;     // the rows the notice asked for
   KeyDecoder decoder_;
+  int escape_ms_ = KeyDecoder::kEscapeTimeoutMs;
   uint64_t escape_deadline_ = 0;
-  std::string held_;  // keys typed while the notice stands, given once the screen shows
+  bool in_tmux_ = false;  // for the notice: tmux's status line may take the missing row
+  std::string held_;      // keys typed while the notice stands, given once the screen shows
   struct sigaction saved_halt_[std::size(kHaltSignals)] = {};
   struct sigaction saved_crash_[std::size(kCrashSignals)] = {};
   struct sigaction saved_job_[std::size(kJobSignals)] = {};
@@ -212,14 +216,23 @@ std::string Terminal::Open() {
   use_tioctl(TRUE);
   scr_ = newterm(nullptr, stdout, stdin);
   if (!scr_)
-    return "the terminal type \"" + std::string(term) + "\" (TERM) is not in the terminfo database";
+    return "the terminal type \"" + std::string(term) +
+           "\" (TERM) is not known here; try TERM=xterm-256color, or install the terminal "
+           "descriptions (the package ncurses-term)";
   open_ = true;
   if (TerminfoString("cup").empty())
     return "the terminal type \"" + std::string(term) + "\" (TERM) cannot place the cursor";
   PrepareResetBytes();
   InstallHandlers();  // again: curses may have put its own in place
   SetModes();
-  renderer_ = Renderer(TermCaps::Load());
+  TermCaps caps = TermCaps::Load();
+  // Any value but an empty one asks for no colour (no-color.org).
+  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
+    caps.palette = Palette::None;
+  renderer_ = Renderer(std::move(caps));
+  escape_ms_ = KeyDecoder::EscapeTimeoutMs(std::getenv("ESCDELAY"));
+  const char* tmux = std::getenv("TMUX");
+  in_tmux_ = tmux && *tmux;
   return {};
 }
 
@@ -296,13 +309,19 @@ void Terminal::RestoreHandlers() {
   handlers_ = false;
 }
 
-void Terminal::Close() {
+void Terminal::Close(const Screen* last) {
   if (open_) {
     // Curses does not know the pen the renderer left, so it is reset here.
     std::string plain;
     renderer_.PlainPen(plain);
     Emit(plain);
     endwin();  // attributes off, cursor normal, alternate screen left, modes of the shell
+    // The last words stay readable once the alternate screen has gone, as on a console.
+    if (last) {
+      std::string words;
+      renderer_.Farewell(*last, words);
+      Emit(words);
+    }
     delscreen(scr_);
     scr_ = nullptr;
     open_ = false;
@@ -351,8 +370,20 @@ void Terminal::Paint(Screen& s) {
 }
 
 void Terminal::ShowNotice(int rows) {
-  const std::string text = "Please make the window at least " + std::to_string(Screen::kCols) +
-                           "x" + std::to_string(rows);
+  auto count = [](int n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  const int cols_missing = std::max(Screen::kCols - COLS, 0);
+  const int rows_missing = std::max(rows - LINES, 0);
+  std::string missing;
+  if (cols_missing > 0) missing = count(cols_missing, "column");
+  if (cols_missing > 0 && rows_missing > 0) missing += " and ";
+  if (rows_missing > 0) missing += count(rows_missing, "row");
+  std::string text = "Please make the window at least " + std::to_string(Screen::kCols) + "x" +
+                     std::to_string(rows) + "\n" + missing +
+                     (cols_missing + rows_missing == 1 ? " is" : " are") + " missing.";
+  if (rows_missing > 0 && in_tmux_)
+    text += "\nIn tmux, \"tmux set status off\" hides the status line.";
   renderer_.SetSize(COLS, LINES);
   std::string out;
   renderer_.Notice(text, out);
@@ -474,7 +505,7 @@ bool Terminal::ReadInput(std::deque<char>& keys) {
   }
   std::string decoded;
   decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded);
-  if (decoder_.Pending()) escape_deadline_ = Now() + KeyDecoder::kEscapeTimeoutMs;
+  if (decoder_.Pending()) escape_deadline_ = Now() + static_cast<uint64_t>(escape_ms_);
   return Deliver(decoded, keys);
 }
 
@@ -551,8 +582,15 @@ int Run(const std::function<void()>& program) {
     std::cerr << ProgramName() << ": cannot start: " << missing << '\n';
     return 1;
   }
+  bool ended = false;  // the program came to its end, not to a Halt
   try {
-    return RunOn(terminal, program, [&] { terminal.Close(); });
+    return RunOn(
+        terminal,
+        [&] {
+          program();
+          ended = true;
+        },
+        [&] { terminal.Close(ended ? &TheConsole().screen : nullptr); });
   } catch (const std::exception& e) {
     terminal.Close();
     Attach(nullptr);

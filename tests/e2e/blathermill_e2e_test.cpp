@@ -31,13 +31,19 @@ class BlathermillTest : public InProgramFolder<> {
     return r;
   }
 
-  // Ends the program from the menu and checks that it gave the terminal back.
+  // Ends the program from the menu and checks that it gave the terminal back with its farewell
+  // standing on the normal screen, the cursor below it.
   static void QuitAndCheck(PtySession& s) {
     ASSERT_TRUE(Answer(s, "Your Choice:", "14\r"));
     const auto status = s.WaitExit();
     ASSERT_TRUE(status) << s.Dump();
     EXPECT_TRUE(status->exited && status->code == 0) << Describe(*status);
     EXPECT_TRUE(GaveTheTerminalBack(s));
+    EXPECT_EQ(s.screen().Row(1), "I hope you enjoyed the program.") << s.Dump();
+    EXPECT_EQ(s.screen().Row(2), "Have a nice life.") << s.Dump();
+    EXPECT_EQ(s.screen().Row(3), "");
+    EXPECT_EQ(s.screen().CursorX(), 1);
+    EXPECT_EQ(s.screen().CursorY(), 3);
   }
 };
 

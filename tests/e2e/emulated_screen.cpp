@@ -182,6 +182,16 @@ bool EmulatedScreen::Bold(int x, int y) const {
   return vterm_screen_get_cell(screen_, Pos(x, y), &cell) && cell.attrs.bold;
 }
 
+bool EmulatedScreen::Underline(int x, int y) const {
+  VTermScreenCell cell;
+  return vterm_screen_get_cell(screen_, Pos(x, y), &cell) && cell.attrs.underline;
+}
+
+bool EmulatedScreen::Reverse(int x, int y) const {
+  VTermScreenCell cell;
+  return vterm_screen_get_cell(screen_, Pos(x, y), &cell) && cell.attrs.reverse;
+}
+
 int EmulatedScreen::CursorX() const {
   VTermPos p;
   vterm_state_get_cursorpos(state_, &p);
@@ -195,13 +205,15 @@ int EmulatedScreen::CursorY() const {
 }
 
 bool EmulatedScreen::PenIsPlain() const {
-  VTermValue fg, bg, blink, bold;
+  VTermValue fg, bg, blink, bold, underline, reverse;
   vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &fg);
   vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &bg);
   vterm_state_get_penattr(state_, VTERM_ATTR_BLINK, &blink);
   vterm_state_get_penattr(state_, VTERM_ATTR_BOLD, &bold);
+  vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &underline);
+  vterm_state_get_penattr(state_, VTERM_ATTR_REVERSE, &reverse);
   return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) &&
-         !blink.boolean && !bold.boolean;
+         !blink.boolean && !bold.boolean && underline.number == 0 && !reverse.boolean;
 }
 
 std::string EmulatedScreen::Row(int y) const {

@@ -49,13 +49,15 @@ class EmulatedScreen {
   int Background(int x, int y) const;
   bool Blink(int x, int y) const;
   bool Bold(int x, int y) const;
+  bool Underline(int x, int y) const;
+  bool Reverse(int x, int y) const;
 
   int CursorX() const;
   int CursorY() const;
   bool CursorVisible() const { return cursor_visible_; }
   bool AltScreen() const { return alt_screen_; }
-  // Whether text written now would come out in the terminal's default colours, without blink or
-  // bold: what a program leaves behind when it gives the terminal back.
+  // Whether text written now would come out in the terminal's default colours, without blink,
+  // bold, underline or reverse: what a program leaves behind when it gives the terminal back.
   bool PenIsPlain() const;
 
   // Row y as UTF-8, trailing blanks cut.

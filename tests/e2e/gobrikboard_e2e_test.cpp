@@ -6,6 +6,9 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "program_folder.h"
 #include "pty_session.h"
@@ -138,6 +141,8 @@ TEST_F(GobrikboardTest, AGameFromTheTitleToTheScores) {
   EXPECT_EQ(s->screen().Row(8).substr(12, 3), "Bob");
   EXPECT_EQ(s->screen().Row(7).size(), 30u);
   ASSERT_TRUE(s->WaitForText("Press any key"));
+  std::vector<std::string> last;
+  for (int y = 1; y <= 13; ++y) last.push_back(s->screen().Row(y));
   s->Send(" ");
 
   const auto end = s->WaitExit(Ms(3000));
@@ -145,7 +150,81 @@ TEST_F(GobrikboardTest, AGameFromTheTitleToTheScores) {
   EXPECT_TRUE(end->exited) << Describe(*end);
   EXPECT_EQ(end->code, 0);
   EXPECT_TRUE(GaveTheTerminalBack(*s));
+  // The scores stay readable on the normal screen once the game has ended.
+  for (int y = 1; y <= 13; ++y) EXPECT_EQ(s->screen().Row(y), last[y - 1]) << s->Dump();
+  EXPECT_EQ(s->screen().CursorY(), 13);
 }
+
+// A terminal type and the variables the game runs with.
+struct Monochrome {
+  const char* name;
+  const char* term;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+void PrintTo(const Monochrome& m, std::ostream* os) {
+  *os << m.name;
+}
+
+class GobrikboardMonochromeTest : public GobrikboardTest,
+                                  public testing::WithParamInterface<Monochrome> {
+ protected:
+  void SetUp() override {
+    GobrikboardTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The pellet next to the Gobrik start: its first step makes the ghosts edible.
+    std::string board = Board();
+    board[52 + 2] = 'O';  // row 2, column 3: each line is 50 cells and CR LF
+    std::ofstream(dir_ / "board.dat", std::ios::binary) << board;
+  }
+};
+
+TEST_P(GobrikboardMonochromeTest, WithoutColoursAnEdibleGhostIsUnderlined) {
+  Launch l;
+  l.program = GOBRIKBOARD_PATH;
+  l.env = GetParam().env;
+  l.env.emplace_back("TITSCR_SEED", "2024");
+  l.term = GetParam().term;
+  l.cwd = dir_.string();
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Gobrik:  the Computerized Board Game"));
+  s.Send("k");
+  ASSERT_TRUE(s.WaitForText("How many players?"));
+  s.Send("2\rAnn\rBob\r");
+  for (int roll = 1; roll <= 2; ++roll) {
+    ASSERT_TRUE(s.WaitUntil(
+        [&] { return s.screen().Row(6 + 3 * roll) == "Press key to stop dice"; }, "a roll"));
+    s.Send(" ");
+  }
+  ASSERT_TRUE(s.WaitForText("Gobrik is "));
+  const int gobrik = s.screen().Row(14) == "Gobrik is Ann" ? 1 : 2;
+  ASSERT_TRUE(s.WaitForText("Press any key"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("Press key to stop dice"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("Move Guy"));
+
+  // The ghost stands on its start in row 4, the Gobrik on (2, 2); both bright, so both bold.
+  const int ghost_x = gobrik == 1 ? 5 : 3;
+  const EmulatedScreen& e = s.screen();
+  ASSERT_EQ(e.Glyph(ghost_x, 4), U'0' + (3 - gobrik)) << s.Dump();
+  EXPECT_TRUE(e.Bold(ghost_x, 4) && e.Bold(2, 2));
+  EXPECT_FALSE(e.Underline(ghost_x, 4)) << "a dangerous ghost";
+  EXPECT_FALSE(e.Underline(2, 2)) << "the Gobrik";
+  EXPECT_EQ(e.Foreground(ghost_x, 4), -1) << "no colour";
+
+  s.Send(key::Right);  // onto the pellet
+  EXPECT_TRUE(s.WaitUntil([&] { return e.Underline(ghost_x, 4); }, "the ghost underlined"));
+  EXPECT_TRUE(e.Bold(ghost_x, 4));
+  EXPECT_FALSE(e.Underline(3, 2)) << "the Gobrik on the pellet's cell";
+  EXPECT_FALSE(e.Underline(2, 2)) << "the floor it left";
+  EXPECT_EQ(e.Foreground(ghost_x, 4), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, GobrikboardMonochromeTest,
+    testing::Values(Monochrome{"NoColor", "xterm-256color", {{"NO_COLOR", "1"}}},
+                    Monochrome{"Vt100", "vt100", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GobrikboardTest, AMalformedBoardStopsWithOneLineAndTheTerminalBack) {
   std::string rows;

@@ -62,7 +62,7 @@ void WriteBox() {
   }
 }
 
-// All 256 bytes, 64 to a row, in changing colours; the four that move the cursor are left out.
+// All 256 bytes, 64 to a row, in changing colours, as glyphs.
 void WriteCharacterTable() {
   for (int b = 0; b < 256; ++b) {
     if (b % 64 == 0) {
@@ -72,7 +72,7 @@ void WriteCharacterTable() {
       Write(' ');
     }
     TextColor(1 + b % 15);
-    Write(ActsOnScreen(static_cast<char>(b)) ? ' ' : static_cast<char>(b));
+    WriteGlyph(static_cast<char>(b));
   }
 }
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pty_session.h"
 #include "screen_vs_model.h"
@@ -158,6 +160,19 @@ TEST_P(ProbeWayOutTest, GivesTheTerminalBack) {
   EXPECT_EQ(end->code, GetParam().code);
   EXPECT_LT(took.count(), 500) << "the probe took that long to end";
   EXPECT_TRUE(GaveTheTerminalBack(*s));
+  // Only a normal end leaves the last screen's text on the normal screen, each row on a line of
+  // its own and the cursor below them; all 25 rows and the line end after them scrolled the
+  // first one away.
+  if (GetParam().code == 0) {
+    EXPECT_EQ(s->screen().Row(1).substr(0, 10), "Colour  9 ") << s->Dump();
+    EXPECT_EQ(s->screen().Row(23), "Bottom row before the scroll." + std::string(50, ' ') + "#")
+        << s->Dump();
+    EXPECT_EQ(s->screen().Row(24), "Keys: 27") << s->Dump();
+    EXPECT_EQ(s->screen().CursorX(), 1);
+    EXPECT_EQ(s->screen().CursorY(), 25);
+  } else {
+    for (int y = 1; y <= 25; ++y) EXPECT_EQ(s->screen().Row(y), "") << s->Dump();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,6 +183,84 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"Sighup", [](PtySession& s) { s.Signal(SIGHUP); }, 128 + SIGHUP},
                       WayOut{"Sigquit", [](PtySession& s) { s.Signal(SIGQUIT); }, 128 + SIGQUIT}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProbeTest, AnUnknownTerminalTypeIsNamedInOneLineWithWhatToDo) {
+  auto s = Start("no-such-terminal");
+  const auto end = s->WaitExit(Ms(3000));
+  ASSERT_TRUE(end) << s->Dump();
+  EXPECT_TRUE(end->exited && end->code == 1) << Describe(*end);
+  const std::string line =
+      "probe: cannot start: the terminal type \"no-such-terminal\" (TERM) is not known here; try "
+      "TERM=xterm-256color, or install the terminal descriptions (the package ncurses-term)";
+  std::string shown;
+  for (int y = 1; y <= 3; ++y) {
+    std::string row = s->screen().Row(y);
+    if (y < 3 && !row.empty()) row.resize(80, ' ');
+    shown += row;
+  }
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  EXPECT_EQ(shown, line) << s->Dump();
+  EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()));
+}
+
+TEST_F(ProbeTest, EscdelaySetsHowLongALoneEscapeWaits) {
+  struct Case {
+    const char* escdelay;
+    long at_least_ms, below_ms;
+  };
+  for (const Case& c : {Case{nullptr, 0, 250}, Case{"400", 380, 1500}}) {
+    Launch l;
+    l.program = E2E_PROBE_PATH;
+    l.env = {{"TITSCR_PROBE_DUMP", DumpPath()}};
+    if (c.escdelay) l.env.emplace_back("ESCDELAY", c.escdelay);
+    l.cwd = dir_.string();
+    std::filesystem::remove(DumpPath());
+    PtySession s(l);
+    ASSERT_TRUE(ShowsModel(s));
+    const auto sent = Clock::now();
+    s.Send(key::Esc);  // the probe ends on Escape
+    const auto end = s.WaitExit(Ms(3000));
+    ASSERT_TRUE(end) << s.Dump();
+    const long took = std::chrono::duration_cast<Ms>(Clock::now() - sent).count();
+    EXPECT_GE(took, c.at_least_ms) << (c.escdelay ? c.escdelay : "no ESCDELAY");
+    EXPECT_LT(took, c.below_ms) << (c.escdelay ? c.escdelay : "no ESCDELAY");
+  }
+}
+
+TEST_F(ProbeTest, TheNoticeForASmallWindowSaysWhatIsMissingAndInTmuxHowToGetARow) {
+  const std::string tmux_hint = "In tmux, \"tmux set status off\" hides the status line.";
+  struct Case {
+    int cols, rows;
+    bool tmux;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {80, 24, false, {"1 row is missing."}},
+      {80, 24, true, {"1 row is missing.", tmux_hint}},
+      {70, 22, true, {"10 columns and 3 rows are missing.", tmux_hint}},
+      {79, 25, true, {"1 column is missing."}},
+  };
+  for (const Case& c : cases) {
+    Launch l;
+    l.program = E2E_PROBE_PATH;
+    l.cols = c.cols;
+    l.rows = c.rows;
+    if (c.tmux) l.env = {{"TMUX", "/tmp/tmux-1000/default,1234,0"}};
+    l.cwd = dir_.string();
+    PtySession s(l);
+    std::vector<std::string> want = {"Please make the window at least 80x25"};
+    want.insert(want.end(), c.lines.begin(), c.lines.end());
+    auto rows = [&] {
+      std::vector<std::string> shown;
+      for (int y = 1; y <= c.rows; ++y)
+        if (!s.screen().Row(y).empty()) shown.push_back(s.screen().Row(y));
+      return shown;
+    };
+    EXPECT_TRUE(s.WaitUntil([&] { return rows() == want; }, "the notice"))
+        << c.cols << "x" << c.rows << (c.tmux ? " in tmux" : "");
+    EXPECT_EQ(s.screen().Row(2), want[1]) << "the lines stand one under the other";
+  }
+}
 
 TEST_F(ProbeTest, ClosingTheTerminalEndsTheProbeWithoutSpinning) {
   auto s = Start();

@@ -57,7 +57,10 @@ class RendererReplayTest : public testing::TestWithParam<Terminal> {};
 
 TEST_P(RendererReplayTest, EveryUpdateLeavesTheTerminalShowingTheModel) {
   const Terminal t = GetParam();
-  titscr::Renderer r(titscr::TermCaps::Of(t.name));
+  titscr::TermCaps caps = titscr::TermCaps::Of(t.name);
+  // A terminal with colours asked for none (NO_COLOR) shows them as one without.
+  if (t.colours == Colours::Monochrome) caps.palette = titscr::Palette::None;
+  titscr::Renderer r(caps);
   r.SetSize(80, t.lines);
   EmulatedScreen e(80, t.lines);
   titscr::Screen s;
@@ -117,12 +120,41 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererReplayTest,
                                          Terminal{"xterm-256color", 30, Colours::Sixteen},
                                          Terminal{"xterm", 25, Colours::EightAndBold},
                                          Terminal{"screen", 25, Colours::EightAndBold},
-                                         Terminal{"vt100", 25, Colours::Monochrome}),
+                                         Terminal{"vt100", 25, Colours::Monochrome},
+                                         Terminal{"xterm-256color", 25, Colours::Monochrome}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            std::erase(name, '-');
-                           return name + std::to_string(info.param.lines) + "Rows";
+                           const bool no_color =
+                               info.param.colours == Colours::Monochrome && name != "vt100";
+                           return name + std::to_string(info.param.lines) + "Rows" +
+                                  (no_color ? "NoColour" : "");
                          });
+
+TEST(RendererWithoutColours, BlueIsUnderlinedOrElseReversedAndNoBlankShowsIt) {
+  for (const bool has_underline : {true, false}) {
+    titscr::TermCaps caps = titscr::TermCaps::Of("xterm-256color");
+    caps.palette = titscr::Palette::None;
+    if (!has_underline) caps.smul.clear();
+    titscr::Renderer r(caps);
+    EmulatedScreen e(80, 25);
+    titscr::Screen s;
+    Show(r, s, e, true);
+    // Two ghosts that only their colour tells apart, then a blue blank between them.
+    for (const int colour : {titscr::LightBlue, titscr::LightRed, titscr::LightBlue}) {
+      s.SetAttr(static_cast<uint8_t>(colour));
+      s.PutText("3 ");
+    }
+    s.MoveTo(1, 2);
+    Show(r, s, e);
+    auto marked = [&](int x) { return has_underline ? e.Underline(x, 1) : e.Reverse(x, 1); };
+    const bool want[] = {true, false, false, false, true, false};
+    for (int x = 1; x <= 6; ++x) EXPECT_EQ(marked(x), want[x - 1]) << x << " " << has_underline;
+    for (int x = 1; x <= 6; ++x) EXPECT_FALSE(has_underline ? e.Reverse(x, 1) : e.Underline(x, 1));
+    EXPECT_TRUE(e.Bold(1, 1) && e.Bold(3, 1));
+    EXPECT_EQ(e.Foreground(1, 1), -1);
+  }
+}
 
 // A full screen of white text shown on an xterm, ready for one more update.
 struct Shown {

@@ -62,14 +62,16 @@ void Settle(PtySession& s) {
   }
 }
 
-// Makes the window smaller than 80x25 and waits for the notice in place of the screen.
+// Makes the window smaller than 80x25 and waits for the notice in place of the screen: the request
+// and what is missing.
 testing::AssertionResult Shrink(PtySession& s, int cols, int rows) {
   s.Resize(cols, rows);
   return s.WaitUntil(
       [&] {
         int shown = 0;
         for (int y = 1; y <= rows; ++y) shown += !s.screen().Row(y).empty();
-        return shown == 1 && s.screen().Row(1) == kNotice;
+        return shown == 2 && s.screen().Row(1) == kNotice &&
+               s.screen().Row(2).ends_with(" missing.");
       },
       "the notice alone");
 }

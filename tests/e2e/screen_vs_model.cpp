@@ -40,8 +40,12 @@ std::vector<std::string> Differences(const EmulatedScreen& screen, const ModelDu
                    Utf8(got));
         continue;
       }
-      if (want == U' ') continue;
       const int colour = m.attr & 15;
+      // Without colours the blue ones are underlined; nothing else is, and no blank.
+      const bool underline = colours == Colours::Monochrome && (colour & 7) == 1 && want != U' ';
+      if (screen.Underline(x, y) != underline)
+        report(x, y, underline ? "is not underlined" : "is underlined");
+      if (want == U' ') continue;
       const bool blink = m.attr & 128;
       if (screen.Blink(x, y) != blink) report(x, y, blink ? "does not blink" : "blinks");
       if (colours == Colours::Monochrome) {

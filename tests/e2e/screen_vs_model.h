@@ -10,7 +10,7 @@
 namespace e2e {
 
 // How a terminal shows the PC colours: all sixteen, eight with bold for the bright ones, or none
-// (bold for the bright ones, the terminal's own colours).
+// (bold for the bright ones, underline for the blue ones, the terminal's own colours).
 enum class Colours { Sixteen, EightAndBold, Monochrome };
 
 // Where the emulator's screen differs from the model: every cell's glyph, and for cells that show

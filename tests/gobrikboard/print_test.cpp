@@ -58,13 +58,21 @@ TEST_F(PrintBoardTest, DrawsEveryCellInItsColourAndNeverScrolls) {
   EXPECT_EQ(hl::At(51, 1).ch, ' ');
 }
 
-TEST_F(PrintBoardTest, ControlBytesFromABadFileShowAsBlankWalls) {
-  State g = Position({"\a\b\r\n."});
-  g.np = 0;
+TEST_F(PrintBoardTest, ControlBytesFromABadFileAreWallsShownAsTheirGlyphs) {
+  // A line end inside a short board line is two wall cells that must not look like floor.
+  State g = Position({"\a\b\r\n."}, 1);
+  g.gh[1] = At(1, 1);
   PrintBoard(g);
-  EXPECT_EQ(hl::Text(1, 1, 6), "    .\xDB");
+  const unsigned char want[] = {'1', 8, 13, 10, '.', 219};
+  for (int x = 1; x <= 6; ++x) EXPECT_EQ(hl::At(x, 1).ch, want[x - 1]) << x;
   EXPECT_EQ(hl::Bells(), 0);
-  EXPECT_EQ(hl::At(1, 2).ch, 219);
+  EXPECT_EQ(hl::At(1, 2).ch, 219) << "nothing moved the rows below";
+
+  // A piece leaving such a cell draws the wall again, not a blank.
+  DrawCell(g, 1, 1, titscr::White);
+  EXPECT_EQ(hl::At(1, 1).ch, 7);
+  EXPECT_EQ(hl::At(1, 1).attr, titscr::White);
+  EXPECT_EQ(hl::Bells(), 0);
 }
 
 TEST_F(PrintBoardTest, PanelItemsInTheirPlacesAndWidths) {

@@ -95,6 +95,18 @@ TEST_F(ConsoleTest, ControlCharacters) {
   EXPECT_EQ(hl::At(1, 3).ch, ' ');
 }
 
+TEST_F(ConsoleTest, AGlyphIsStoredWhateverTheByteAndNothingActs) {
+  GotoXY(77, 25);
+  TextColor(Cyan);
+  for (char c : {control::Bell, control::Back, control::LineFeed, control::Return}) WriteGlyph(c);
+  // The four cells hold the bytes, and the last cell scrolled the screen as any byte would.
+  EXPECT_EQ(hl::Text(77, 24, 4), "\a\b\n\r");
+  EXPECT_EQ(hl::At(80, 24).attr, Cyan);
+  EXPECT_EQ(hl::CursorX(), 1);
+  EXPECT_EQ(hl::CursorY(), 25);
+  EXPECT_EQ(hl::Bells(), 0);
+}
+
 TEST_F(ConsoleTest, GotoXYOffTheScreenIsIgnored) {
   GotoXY(10, 5);
   for (auto [x, y] : {std::pair{0, 5}, {81, 5}, {10, 0}, {10, 26}, {-3, -3}}) {

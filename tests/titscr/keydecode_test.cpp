@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using titscr::KeyDecoder;
@@ -196,6 +197,26 @@ TEST(KeyDecoderTest, EscapeWaitsForTheTimeoutOrTheRestOfItsSequence) {
   keys.clear();
   d.Timeout(keys);
   EXPECT_TRUE(keys.empty());
+}
+
+TEST(KeyDecoderTest, EscdelaySetsTheTimeoutWithinItsBounds) {
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, 25},
+      {"", 25},
+      {"abc", 25},
+      {"-5", 25},
+      {" 5", 25},
+      {"100ms", 25},
+      {"0", 1},
+      {"1", 1},
+      {"100", 100},
+      {"1000", 1000},
+      {"1001", 1000},
+      {"99999", 1000},
+      {"99999999999999999999999", 1000},
+  };
+  for (const auto& [value, ms] : cases)
+    EXPECT_EQ(KeyDecoder::EscapeTimeoutMs(value), ms) << (value ? value : "(not set)");
 }
 
 TEST(KeyDecoderTest, UnfinishedCharacterIsDroppedAtTheTimeout) {

@@ -91,6 +91,9 @@ void Write(int n, int width = 0);
 void Write(long long n, int width = 0);
 // A real with `decimals` places, rounded half away from zero.
 void Write(double r, int width, int decimals);
+// Writes the glyph of the byte `c` at the cursor in the current colour and steps on as Write does;
+// the bytes that would act on the screen (ActsOnScreen) show their symbols too.
+void WriteGlyph(char c);
 // Ends the line: column 1 of the next row, scrolling below the last.
 void WriteLn();
 template <class... A>
