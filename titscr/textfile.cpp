@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,9 +91,48 @@ class QuietWrites {
   sigset_t quiet_, old_, before_;
 };
 
+// While alive, `fd` does not block and the signals that end the program are held except inside
+// `Wait`, so that one arriving after the last look at them still ends a wait for a stalled reader.
+class WaitOnlyWhereEndingCanCome {
+ public:
+  explicit WaitOnlyWhereEndingCanCome(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+    if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    pthread_sigmask(SIG_BLOCK, &ending, &outside_);
+  }
+  ~WaitOnlyWhereEndingCanCome() {
+    pthread_sigmask(SIG_SETMASK, &outside_, nullptr);
+    if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_);
+  }
+  WaitOnlyWhereEndingCanCome(const WaitOnlyWhereEndingCanCome&) = delete;
+  WaitOnlyWhereEndingCanCome& operator=(const WaitOnlyWhereEndingCanCome&) = delete;
+
+  // Waits until the file takes bytes again; a signal let in ends the wait early.
+  void Wait() const {
+    if (fd_ >= FD_SETSIZE) {
+      // Too high a number to wait on: look again soon.
+      const timespec soon{0, 10'000'000};
+      pselect(0, nullptr, nullptr, nullptr, &soon, &outside_);
+      return;
+    }
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(fd_, &writable);
+    pselect(fd_ + 1, nullptr, &writable, nullptr, nullptr, &outside_);
+  }
+
+ private:
+  int fd_;
+  int flags_;
+  sigset_t outside_;
+};
+
 // Writes all of `data` to `fd`; 0, or the reason it failed.
 int WriteAll(int fd, std::string_view data) {
   QuietWrites quiet;
+  WaitOnlyWhereEndingCanCome waiting(fd);
   while (!data.empty()) {
     if (Halting()) return EINTR;
     const ssize_t n = write(fd, data.data(), data.size());
@@ -100,6 +140,8 @@ int WriteAll(int fd, std::string_view data) {
       data.remove_prefix(static_cast<std::size_t>(n));
     } else if (n == 0) {
       return EIO;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      waiting.Wait();
     } else if (errno != EINTR) {
       return errno;
     }
