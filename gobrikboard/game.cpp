@@ -102,8 +102,10 @@ TurnEnd Turn(State& g) {
   g.pr = g.pr == g.np ? 1 : g.pr + 1;
   if (g.ndl == 0) BoardClear(g);
 
-  ClearTurnArea();
+  // Keys are dropped before the turn area is emptied, so that its blanks and the next turn's
+  // texts go out as one frame.
   while (titscr::KeyPressed()) titscr::ReadKey();
+  ClearTurnArea();
   if (AnyLives(g)) return TurnEnd::Next;
   ClrScr();
   WriteLn("Everyone's run out of lives!");

@@ -63,6 +63,7 @@ struct EmulatorCallbacks {
     auto* self = static_cast<EmulatedScreen*>(user);
     if (std::string_view(command, len) != "11;?" || !self->answer_background_) return 0;
     if (self->reply_) self->reply_("\x1b]11;rgb:0000/0000/0000\x1b\\");
+    self->told_background_ = true;
     return 1;
   }
   // Passes the emulator's answers (to cursor or device queries) on to the program.
