@@ -102,10 +102,9 @@ TurnEnd Turn(State& g) {
   g.pr = g.pr == g.np ? 1 : g.pr + 1;
   if (g.ndl == 0) BoardClear(g);
 
-  // Keys are dropped before the turn area is emptied, so that its blanks and the next turn's
-  // texts go out as one frame.
-  while (titscr::KeyPressed()) titscr::ReadKey();
   ClearTurnArea();
+  // Without showing the screen, so that the move's end and the next turn go out as one frame.
+  titscr::DiscardKeys();
   if (AnyLives(g)) return TurnEnd::Next;
   ClrScr();
   WriteLn("Everyone's run out of lives!");

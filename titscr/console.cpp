@@ -203,6 +203,12 @@ char ReadKey() {
   return k;
 }
 
+void DiscardKeys() {
+  Console& c = TheConsole();
+  c.backend->Wait(0, c.screen, c.keys);
+  c.keys.clear();
+}
+
 std::string ReadLine() {
   constexpr std::size_t kMaxLine = 126;
   std::string line;

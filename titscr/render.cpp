@@ -382,11 +382,23 @@ bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, std::size_t limi
 bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t budget) {
   const std::size_t limit =
       budget >= std::string::npos - out.size() ? std::string::npos : out.size() + budget;
-  if (whole) {
-    Clear(out);
-  } else {
-    Scroll(s.rows(), s.scrolled(), out);
+  if (!whole) Scroll(s.rows(), s.scrolled(), out);
+  if (!whole && ErasesBlack() && !caps_.clear.empty()) {
+    // A screen that was mostly blanked costs less cleared and written anew than erased cell by
+    // cell (the model's own clear screen, over a line that had not shown all of the last one).
+    int erase = 0, stand = 0;
+    for (int y = 1; y <= s.rows(); ++y)
+      for (int x = 1; x <= Screen::kCols; ++x) {
+        const Cell& c = s.at(x, y);
+        if (!Blank(c)) {
+          ++stand;
+        } else if (!Same(c, shown_[y - 1][x - 1])) {
+          ++erase;
+        }
+      }
+    whole = erase > stand + Screen::kCols;
   }
+  if (whole) Clear(out);
   // Bold and blink go off only with a reset of the whole pen, so the cells that need them are
   // painted in passes of their own: a few cursor moves cost less than a reset between every
   // bright and dark word. The passes start with the pen as it is and add attributes before

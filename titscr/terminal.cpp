@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -142,6 +143,9 @@ constexpr int kLostBeforeGivingUp = 3;
 // The output the line should carry in the time of one part of a frame, and the smallest part.
 constexpr double kPartSeconds = 0.18;
 constexpr std::size_t kSmallestPart = 64;
+// An answer quicker than this, or to fewer bytes than the smallest part, says nothing of the
+// line's speed but that it is fast enough.
+constexpr uint64_t kQuickAnswerUs = 60000;
 // How long ending the program waits for the terminal to show the last frame.
 constexpr uint64_t kFinishMs = 10000;
 
@@ -170,7 +174,7 @@ class Terminal final : public Backend {
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override;
   int PendingHalt() override { return halt_signal ? 128 + halt_signal : 0; }
-  bool Behind() override { return !Free() || behind_ || (model_ && model_->dirty()); }
+  bool Behind() override { return !Free() || behind_ || held_frame_; }
 
  private:
   // The input modes: every key as typed, no echo, signals kept.
@@ -186,7 +190,7 @@ class Terminal final : public Backend {
   void Emit(const std::string& bytes);
   // Writes bytes followed by the status query (unless the terminal does not answer it), and
   // holds further frames until the answer comes.
-  void Send(std::string bytes);
+  void Send(std::string bytes, bool query_alone = false);
   // Whether a frame may go out now: no query unanswered, or its fallback has passed.
   bool Free();
   // Takes the answers the decoder found in the input.
@@ -212,6 +216,11 @@ class Terminal final : public Backend {
   void Resize(Screen& s);
   // Shows `s` whole, or the notice when the window is too small for it.
   void RepaintWhole(Screen& s);
+  // Whether the terminal's input is ours: under a wrapper, a Ctrl-Z hands it to the shell at
+  // once, before we have stopped, and what arrives then (an answer) is the shell's.
+  static bool OwnTerminal();
+  // Reads standard input while it is ours; -1 (EIO) when it is not, instead of being stopped.
+  static ssize_t ReadOwnInput(char* buf, std::size_t size);
   // Reads what standard input has and decodes it; true when keys reached the queue.
   bool ReadInput(std::deque<char>& keys);
   // Queues decoded keys, or holds them while the notice stands; true when queued.
@@ -240,7 +249,9 @@ class Terminal final : public Backend {
   uint64_t fallback_at_ = 0;       // when it counts as lost (milliseconds)
   double rate_ = 0;                // bytes a second the line was seen to carry; 0: unknown
   bool behind_ = false;            // only part of the last frame went out
+  bool held_frame_ = false;        // a frame waits for the line to be free
   bool started_ = false;           // the first frame went out
+  bool finishing_ = false;         // the program ends: the last frame goes out whole
   bool background_asked_ = false;  // the background query waits for its answer
   uint64_t startup_deadline_ = 0;
   Screen* model_ = nullptr;  // the model last presented, for the frame at the end
@@ -294,7 +305,7 @@ std::string Terminal::Open() {
     queries += kBackgroundQuery;
     background_asked_ = true;
   }
-  Send(queries);
+  Send(queries, true);
   startup_deadline_ = Now() + kStartupWaitMs;
   return {};
 }
@@ -416,8 +427,8 @@ void Terminal::Emit(const std::string& bytes) {
   }
 }
 
-void Terminal::Send(std::string bytes) {
-  if (bytes.empty()) return;
+void Terminal::Send(std::string bytes, bool query_alone) {
+  if (bytes.empty() && !query_alone) return;
   if (answers_ != Answers::Never) bytes += kStatusQuery;
   Emit(bytes);
   if (answers_ == Answers::Never) return;
@@ -448,15 +459,20 @@ void Terminal::TakeAnswers() {
   lost_ = 0;
   if (!in_flight_) return;
   in_flight_ = false;
-  // What the line carried: a lower bound, for the answer's own trip counts in. It is taken when
-  // it is faster than thought, or when the bytes filled a part and so say how slow the line is.
-  const double seconds = static_cast<double>(std::max<uint64_t>(MicrosNow() - sent_us_, 100)) / 1e6;
-  const double seen = static_cast<double>(flight_bytes_) / seconds;
-  if (rate_ <= 0 || seen > rate_ || 2 * flight_bytes_ >= PartBudget()) rate_ = seen;
+  // What the line carried: a lower bound, for the answer's own trip counts in. A quick answer
+  // only says the line is fast enough; a slow one is taken when it is faster than thought, or
+  // when the bytes filled a part and so say how slow the line is.
+  const uint64_t micros = std::max<uint64_t>(MicrosNow() - sent_us_, 100);
+  const double seen = static_cast<double>(flight_bytes_) * 1e6 / static_cast<double>(micros);
+  if (micros < kQuickAnswerUs || flight_bytes_ < kSmallestPart) {
+    if (rate_ > 0) rate_ = std::max(rate_, seen);
+  } else if (rate_ <= 0 || seen > rate_ || 2 * flight_bytes_ >= PartBudget()) {
+    rate_ = seen;
+  }
 }
 
 std::size_t Terminal::PartBudget() const {
-  if (rate_ <= 0) return std::string::npos;
+  if (rate_ <= 0 || finishing_) return std::string::npos;
   return std::max(kSmallestPart, static_cast<std::size_t>(rate_ * kPartSeconds));
 }
 
@@ -464,13 +480,14 @@ void Terminal::AwaitAnswer(uint64_t deadline) {
   while (in_flight_) {
     const uint64_t now = Now();
     if (now >= deadline) return;
+    if (!OwnTerminal()) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(std::min<uint64_t>(deadline - now, 1000)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) continue;
     if (!(p.revents & POLLIN)) return;  // hung up
     char buf[512];
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    const ssize_t n = ReadOwnInput(buf, sizeof buf);
     if (n <= 0) return;
     std::string decoded;
     decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded);
@@ -487,13 +504,12 @@ void Terminal::AwaitStartup() {
 }
 
 void Terminal::Finish() {
-  if (model_ && (behind_ || model_->dirty())) {
+  if (model_ && (behind_ || held_frame_ || model_->dirty())) {
     AwaitAnswer(std::min(fallback_at_, Now() + kFinishMs));
     in_flight_ = false;
     // The rest of the last screen in one go: nothing comes after it to wait behind it.
-    const auto rate = std::exchange(rate_, 0.0);
+    finishing_ = true;
     Present(*model_);
-    rate_ = rate;
   }
   AwaitAnswer(std::min(fallback_at_, Now() + kFinishMs));
   in_flight_ = false;
@@ -523,11 +539,13 @@ void Terminal::ShowNotice(int rows) {
 void Terminal::Present(Screen& s) {
   model_ = &s;
   if (!started_) AwaitStartup();
-  if (!Free()) return;  // held: the newest model goes out once the terminal has caught up
+  held_frame_ = !Free();
+  if (held_frame_) return;  // the newest model goes out once the terminal has caught up
   if (LINES < s.rows() || COLS < Screen::kCols) {
     if (!too_small_ || notice_rows_ != s.rows()) ShowNotice(s.rows());
     too_small_ = true;
     whole_ = true;
+    behind_ = false;  // the whole screen is painted once the window is large enough
     std::string bells;
     for (int i = 0; i < s.bells(); ++i) renderer_.Bell(bells);
     Emit(bells);
@@ -560,10 +578,14 @@ void Terminal::Suspend(Screen& s) {
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
+  sigaddset(&ttou, SIGTTIN);
   sigprocmask(SIG_BLOCK, &ttou, &before);
   continued = 0;
-  // The answer must not reach the shell; the whole screen is painted again on return anyway.
-  AwaitAnswer(std::min(fallback_at_, Now() + kFallbackMs));
+  // An answer still owed is read here rather than by the shell, while the terminal is still
+  // ours (reading it afterwards would stop us as well); the whole screen is painted again on
+  // return anyway.
+  if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+    AwaitAnswer(std::min(fallback_at_, Now() + kFallbackMs));
   in_flight_ = false;
   behind_ = false;
   std::string plain;
@@ -631,12 +653,29 @@ bool Terminal::Deliver(const std::string& decoded, std::deque<char>& keys) {
   return true;
 }
 
+bool Terminal::OwnTerminal() {
+  const pid_t owner = tcgetpgrp(STDIN_FILENO);
+  return owner < 0 || owner == getpgrp();
+}
+
+ssize_t Terminal::ReadOwnInput(char* buf, std::size_t size) {
+  sigset_t ttin, before;
+  sigemptyset(&ttin);
+  sigaddset(&ttin, SIGTTIN);
+  pthread_sigmask(SIG_BLOCK, &ttin, &before);
+  const ssize_t n = read(STDIN_FILENO, buf, size);
+  const int saved = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = saved;
+  return n;
+}
+
 bool Terminal::ReadInput(std::deque<char>& keys) {
   char buf[4096];
-  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  const ssize_t n = ReadOwnInput(buf, sizeof buf);
   if (n == 0) InputEnded();
   if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return false;
+    if (errno == EINTR || errno == EAGAIN || !OwnTerminal()) return false;
     InputEnded();  // EIO after a hang-up, or a descriptor that went away
   }
   std::string decoded;
@@ -657,7 +696,7 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
       return;
     }
     // The terminal has caught up: what the program made meanwhile goes out, or the wait ends.
-    if ((behind_ || s.dirty()) && Free()) Present(s);
+    if ((behind_ || held_frame_) && Free()) Present(s);
     if (was_behind && !Behind()) return;
     was_behind = Behind();
     const uint64_t now = Now();
@@ -668,7 +707,10 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
                         : until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000))
                                       : 0;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    if (poll(fds, 2, timeout) < 0) {
+    // Input that is not ours to read: only a signal (the stop on its way) or time ends the wait.
+    const bool own = OwnTerminal();
+    if (!own) fds[0].fd = -1;
+    if (poll(fds, 2, own ? timeout : std::clamp(timeout, 0, 100)) < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       InputEnded();
     }

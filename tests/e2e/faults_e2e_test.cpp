@@ -13,8 +13,8 @@
 #include <memory>
 #include <sstream>
 
-#include "pty_session.h"
 #include "program_folder.h"
+#include "pty_session.h"
 
 namespace e2e {
 namespace {
@@ -246,6 +246,10 @@ TEST_F(Faults, SuspendAndResumeWorkUnderAWrapperRoundAfterRound) {
   ASSERT_GT(mill, 0);
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    // Once the update has come whole: under a wrapper the shell takes the terminal at once, and
+    // reads what the terminal still owes the program.
+    while (s.Pump(Ms(30)) > 0) {
+    }
     s.Send("\x1a");
     ASSERT_TRUE(s.WaitUntil([&] { return StateOf(mill) == "T" && !s.screen().AltScreen(); },
                             "the program stopped and the shell's screen back"));

@@ -105,6 +105,9 @@ void WriteLn(const A&... a) {
 bool KeyPressed();
 // Waits for one keystroke and consumes it; an extended key gives 0, then its scan code.
 char ReadKey();
+// Throws away every key waiting, those typed but not read from the terminal yet included,
+// without showing the screen: what is drawn next goes out in the same update.
+void DiscardKeys();
 // Shows the screen and waits up to `ms` for a key without polling, counted from when the terminal
 // shows it (at once but on a slow line); true when a key is waiting.
 bool WaitForKey(int ms);
