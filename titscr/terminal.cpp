@@ -141,7 +141,7 @@ constexpr uint64_t kFallbackMs = 1000, kUnprovenFallbackMs = 400;
 // Queries lost in a row, with none ever answered, after which the terminal is not asked again.
 constexpr int kLostBeforeGivingUp = 3;
 // The output the line should carry in the time of one part of a frame, and the smallest part.
-constexpr double kPartSeconds = 0.18;
+constexpr double kPartSeconds = 0.15;
 constexpr std::size_t kSmallestPart = 64;
 // An answer quicker than this, or to fewer bytes than the smallest part, says nothing of the
 // line's speed but that it is fast enough.
@@ -197,7 +197,7 @@ class Terminal final : public Backend {
   void TakeAnswers();
   // The most bytes one part of a frame may take.
   std::size_t PartBudget() const;
-  // Reads input until the query is answered or `deadline` passes; keys are kept for later and
+  // Reads input until every query is answered or `deadline` passes; keys are kept for later and
   // nothing is thrown, for the ways out.
   void AwaitAnswer(uint64_t deadline);
   // Before the first frame: waits briefly for the answers to the start-up queries.
@@ -243,7 +243,8 @@ class Terminal final : public Backend {
   enum class Answers { Unproven, Yes, Never };
   Answers answers_ = Answers::Unproven;
   int lost_ = 0;                   // queries lost in a row while unproven
-  bool in_flight_ = false;         // a query is out, unanswered
+  bool in_flight_ = false;         // a query is out, unanswered, its fallback not passed
+  int owed_ = 0;                   // queries not answered yet, those past their fallback too
   uint64_t sent_us_ = 0;           // when it went
   std::size_t flight_bytes_ = 0;   // the bytes it followed, itself included
   uint64_t fallback_at_ = 0;       // when it counts as lost (milliseconds)
@@ -433,6 +434,7 @@ void Terminal::Send(std::string bytes, bool query_alone) {
   Emit(bytes);
   if (answers_ == Answers::Never) return;
   in_flight_ = true;
+  ++owed_;
   sent_us_ = MicrosNow();
   flight_bytes_ = bytes.size();
   // The time the line needs for these bytes, as far as it is known, and a margin.
@@ -443,21 +445,26 @@ void Terminal::Send(std::string bytes, bool query_alone) {
 
 bool Terminal::Free() {
   if (in_flight_ && Now() >= fallback_at_) {
-    in_flight_ = false;  // lost; a late answer is then taken for the next query's
+    // Late or lost: the next frame may go. A late answer still counts for its own query; so
+    // many owed that they must be lost are forgotten.
+    in_flight_ = false;
+    if (owed_ >= kLostBeforeGivingUp) owed_ = 0;
     if (answers_ == Answers::Unproven && ++lost_ >= kLostBeforeGivingUp) answers_ = Answers::Never;
   }
   return !in_flight_;
 }
 
 void Terminal::TakeAnswers() {
-  if (const auto bg = decoder_.TakeBackground(); bg && background_asked_ && !started_)
+  // Black and a dark default look the same, so a late answer may still switch between them.
+  if (const auto bg = decoder_.TakeBackground(); bg && background_asked_)
     renderer_.SetDarkDefault(Dark(*bg));
   const int answers = decoder_.TakeStatusReports();
   if (answers == 0) return;
   background_asked_ = false;  // an answer to the background query comes before this one
   answers_ = Answers::Yes;
   lost_ = 0;
-  if (!in_flight_) return;
+  owed_ = std::max(owed_ - answers, 0);
+  if (!in_flight_ || owed_ > 0) return;  // an answer to an older query, come late
   in_flight_ = false;
   // What the line carried: a lower bound, for the answer's own trip counts in. A quick answer
   // only says the line is fast enough; a slow one is taken when it is faster than thought, or
@@ -477,7 +484,7 @@ std::size_t Terminal::PartBudget() const {
 }
 
 void Terminal::AwaitAnswer(uint64_t deadline) {
-  while (in_flight_) {
+  while (owed_ > 0) {
     const uint64_t now = Now();
     if (now >= deadline) return;
     if (!OwnTerminal()) return;
@@ -500,7 +507,6 @@ void Terminal::AwaitStartup() {
   AwaitAnswer(startup_deadline_);
   started_ = true;
   Free();
-  background_asked_ = false;
 }
 
 void Terminal::Finish() {
@@ -511,8 +517,10 @@ void Terminal::Finish() {
     finishing_ = true;
     Present(*model_);
   }
-  AwaitAnswer(std::min(fallback_at_, Now() + kFinishMs));
+  // Every answer still owed, a late one too, so that none reaches the shell.
+  AwaitAnswer(std::min(std::max(fallback_at_, Now() + kFallbackMs), Now() + kFinishMs));
   in_flight_ = false;
+  owed_ = 0;
 }
 
 void Terminal::Paint(Screen& s) {
@@ -587,6 +595,7 @@ void Terminal::Suspend(Screen& s) {
   if (tcgetpgrp(STDIN_FILENO) == getpgrp())
     AwaitAnswer(std::min(fallback_at_, Now() + kFallbackMs));
   in_flight_ = false;
+  owed_ = 0;
   behind_ = false;
   std::string plain;
   renderer_.PlainPen(plain);

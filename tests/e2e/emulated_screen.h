@@ -80,6 +80,7 @@ class EmulatedScreen {
   std::function<void(std::string_view)> reply_;
   bool answer_background_ = true;
   bool told_background_ = false;
+  std::size_t query_seen_ = 0;  // how much of a background query the last bytes began
   std::vector<int> sends_;
 };
 
