@@ -103,7 +103,8 @@ TurnEnd Turn(State& g) {
   if (g.ndl == 0) BoardClear(g);
 
   ClearTurnArea();
-  while (titscr::KeyPressed()) titscr::ReadKey();
+  // Without showing the screen, so that the move's end and the next turn go out as one frame.
+  titscr::DiscardKeys();
   if (AnyLives(g)) return TurnEnd::Next;
   ClrScr();
   WriteLn("Everyone's run out of lives!");

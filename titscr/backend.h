@@ -16,13 +16,18 @@ namespace titscr {
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Shows what changed in the model (and rings its bells), then marks it shown.
+  // Shows what changed in the model (and rings its bells), then marks it shown. A terminal that
+  // has not shown the last frame yet keeps the model marked changed and shows its newest state
+  // once the line is free.
   virtual void Present(Screen& screen) = 0;
   // Waits until input arrives or `ms` milliseconds have passed (ms < 0: no limit), moving the
-  // keys that arrive into `keys`; keys queued already do not end the wait. A resize or a return
-  // from suspension meanwhile shows `screen` again whole. May end the program (Halt) when input
-  // has ended for good or a break, hang-up or termination request came in.
+  // keys that arrive into `keys`; keys queued already do not end the wait. The wait also ends
+  // when the terminal catches up with the model (see Behind). A resize or a return from
+  // suspension meanwhile shows `screen` again whole. May end the program (Halt) when input has
+  // ended for good or a break, hang-up or termination request came in.
   virtual void Wait(int ms, Screen& screen, std::deque<char>& keys) = 0;
+  // Whether the terminal has yet to show the model as last presented (a slow line).
+  virtual bool Behind() { return false; }
   // Milliseconds on a monotonic clock.
   virtual uint64_t Now() = 0;
   // The rows the display offers for the small font (43 or 50 are used).

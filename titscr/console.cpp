@@ -34,9 +34,10 @@ class NoBackend final : public Backend {
 NoBackend no_backend;
 
 // How long KeyPressed waits for input when it is called again and again with nothing queued (the
-// dice, the screen saver): long enough that such a loop does not spin a core, while a key still
-// ends the wait at once. A check after a pause of its own (the sentence stream) does not wait.
-constexpr int kPollMs = 20;
+// dice, the screen saver): long enough that such a loop does not spin a core or wake more often
+// than an eye can follow, while a key still ends the wait at once. A check after a pause of its
+// own (the sentence stream) does not wait.
+constexpr int kPollMs = 45;
 // When KeyPressed last found nothing; a call soon after is part of a polling loop.
 uint64_t last_empty_poll = 0;
 bool polled_before = false;
@@ -100,6 +101,14 @@ void SeedBoth(uint64_t s) {
 // The model every console operation acts on.
 Screen& TheScreen() {
   return TheConsole().screen;
+}
+
+// Waits until the terminal shows the model, so that a pause is seen whole and paced output
+// follows the line's speed instead of piling up on it; with `for_key`, a key ends it too.
+void AwaitShown(bool for_key) {
+  Console& c = TheConsole();
+  while (c.backend->Behind() && !(for_key && !c.keys.empty()))
+    c.backend->Wait(-1, c.screen, c.keys);
 }
 
 // Writes the blanks that right-align a value `len` characters long in `width` columns.
@@ -229,6 +238,12 @@ char ReadKey() {
   return k;
 }
 
+void DiscardKeys() {
+  Console& c = TheConsole();
+  c.backend->Wait(0, c.screen, c.keys);
+  c.keys.clear();
+}
+
 std::string ReadLine() {
   constexpr std::size_t kMaxLine = 126;
   std::string line;
@@ -311,6 +326,7 @@ std::string ReadLnString(std::size_t capacity) {
 void Delay(int ms) {
   Console& c = TheConsole();
   Present();
+  AwaitShown(false);
   const uint64_t end = c.backend->Now() + static_cast<uint64_t>(std::max(ms, 0));
   for (uint64_t now = c.backend->Now(); now < end; now = c.backend->Now()) {
     c.backend->Wait(static_cast<int>(end - now), c.screen, c.keys);
@@ -321,6 +337,7 @@ void Delay(int ms) {
 bool WaitForKey(int ms) {
   Console& c = TheConsole();
   Present();
+  AwaitShown(true);
   const uint64_t end = c.backend->Now() + static_cast<uint64_t>(std::max(ms, 0));
   for (uint64_t now = c.backend->Now(); c.keys.empty() && now < end; now = c.backend->Now()) {
     c.backend->Wait(static_cast<int>(end - now), c.screen, c.keys);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "cp437.h"
 #include "keys.h"
@@ -111,6 +112,21 @@ bool IsFinal(uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
+// The value of 1 to 4 hex digits scaled to 0..1, as colour answers give their components.
+std::optional<double> HexComponent(std::string_view digits) {
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  unsigned v = 0;
+  for (char c : digits) {
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return static_cast<double>(v) / static_cast<double>((1u << (4 * digits.size())) - 1);
+}
+
 }  // namespace
 
 int KeyDecoder::EscapeTimeoutMs(const char* escdelay) {
@@ -126,6 +142,40 @@ int KeyDecoder::EscapeTimeoutMs(const char* escdelay) {
 
 void KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
   for (char c : bytes) Byte(static_cast<uint8_t>(c), keys);
+}
+
+int KeyDecoder::TakeStatusReports() {
+  return std::exchange(status_reports_, 0);
+}
+
+std::optional<KeyDecoder::Rgb> KeyDecoder::TakeBackground() {
+  return std::exchange(background_, std::nullopt);
+}
+
+void KeyDecoder::OscByte(uint8_t b) {
+  if (osc_len_ < osc_text_.size()) {
+    osc_text_[osc_len_++] = static_cast<char>(b);
+  } else {
+    osc_overflow_ = true;
+  }
+}
+
+void KeyDecoder::OscEnd() {
+  if (!osc_ || osc_overflow_) return;
+  std::string_view text(osc_text_.data(), osc_len_);
+  constexpr std::string_view kPrefix = "11;rgb:";
+  if (!text.starts_with(kPrefix)) return;
+  text.remove_prefix(kPrefix.size());
+  double c[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? text.find('/') : text.size();
+    if (end == std::string_view::npos) return;
+    const auto v = HexComponent(text.substr(0, end));
+    if (!v) return;
+    c[i] = *v;
+    text.remove_prefix(i < 2 ? end + 1 : end);
+  }
+  background_ = Rgb{c[0], c[1], c[2]};
 }
 
 void KeyDecoder::Timeout(std::string& keys) {
@@ -147,12 +197,19 @@ void KeyDecoder::Byte(uint8_t b, std::string& keys) {
       return LinuxFn(b, keys);
     case State::String:
       // OSC, DCS and their kind end with BEL or ST (ESC \); their text is never input.
-      if (b == 0x07) state_ = State::Ground;
-      if (b == kEsc) state_ = State::StringEsc;
+      if (b == 0x07) {
+        state_ = State::Ground;
+        OscEnd();
+      } else if (b == kEsc) {
+        state_ = State::StringEsc;
+      } else if (osc_) {
+        OscByte(b);
+      }
       return;
     case State::StringEsc:
       if (b == '\\') {
         state_ = State::Ground;
+        OscEnd();
         return;
       }
       // An Escape that is not ST ends the string and starts something new.
@@ -208,6 +265,9 @@ void KeyDecoder::Escape(uint8_t b, std::string& keys) {
     case '^':
     case '_':
       state_ = State::String;
+      osc_ = b == ']';
+      osc_len_ = 0;
+      osc_overflow_ = false;
       return;
     case kEsc:
       keys.push_back(static_cast<char>(kEsc));  // the first was a key of its own
@@ -261,6 +321,11 @@ void KeyDecoder::CsiFinal(uint8_t final_byte, std::string& keys) {
   int n = -1;
   for (std::size_t i = 0; i < nparams_ && params_[i] >= '0' && params_[i] <= '9'; ++i)
     n = std::min((n < 0 ? 0 : n * 10) + (params_[i] - '0'), 100000);  // no key has such a number
+  if (final_byte == 'n') {
+    // A device status report: the answer to the backend's query, never a key.
+    if ((n == 0 || n == 3) && nparams_ == 1) ++status_reports_;
+    return;
+  }
   uint8_t code = 0;
   switch (final_byte) {
     case '~':

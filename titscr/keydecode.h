@@ -1,13 +1,16 @@
 // The decoder from the bytes a terminal sends to the key codes of the queue: ordinary keys as
 // their code page 437 byte, extended keys as 0 followed by the scan code. It knows the escape
 // sequences of the common terminals (xterm, vt100/220, rxvt, the Linux console) and takes typed
-// UTF-8. It has no clock: the caller says when the escape timeout has passed.
+// UTF-8. It has no clock: the caller says when the escape timeout has passed. The terminal's
+// answers to the backend's status and colour queries are taken out of the input and counted
+// here, never queued as keys.
 //
 // Failure: none; bytes that make no key (an unknown sequence, broken UTF-8) are dropped.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,17 @@ class KeyDecoder {
   // Whether bytes wait for what follows them, so that Timeout would change something.
   bool Pending() const { return state_ != State::Ground; }
 
+  // A colour as a terminal reports it, each component from 0 to 1.
+  struct Rgb {
+    double r = 0, g = 0, b = 0;
+  };
+  // The device status reports ("CSI 0 n", or "CSI 3 n" from a terminal that reports a fault)
+  // decoded since the last call.
+  int TakeStatusReports();
+  // The last answer to the default background query ("OSC 11 ; rgb:R/G/B") decoded since the
+  // last call, if any.
+  std::optional<Rgb> TakeBackground();
+
  private:
   enum class State { Ground, Esc, Csi, Ss3, LinuxFn, String, StringEsc, Utf8 };
 
@@ -48,6 +62,10 @@ class KeyDecoder {
   void Utf8(uint8_t b, std::string& keys);
   // Drops the sequence or character in progress, unfinished, and takes `b` as in the ground state.
   void TakeAfresh(uint8_t b, std::string& keys);
+  // Keeps one byte of an OSC string's text, as far as the buffer holds.
+  void OscByte(uint8_t b);
+  // An OSC string has ended: takes a background colour answer out of it.
+  void OscEnd();
   // Starts a control sequence with no parameters collected yet.
   void StartSequence(State s);
 
@@ -62,6 +80,13 @@ class KeyDecoder {
   int need_ = 0;
   uint8_t lead_ = 0;
   bool first_cont_ = false;
+  // The text of the OSC string being read (other strings are not kept).
+  bool osc_ = false;
+  std::array<char, 32> osc_text_{};
+  std::size_t osc_len_ = 0;
+  bool osc_overflow_ = false;
+  int status_reports_ = 0;
+  std::optional<Rgb> background_;
 };
 
 }  // namespace titscr

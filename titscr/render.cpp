@@ -86,6 +86,7 @@ TermCaps TermCaps::Load() {
   c.bce = Flag("bce");
   c.am = Flag("am");
   c.xenl = Flag("xenl");
+  c.xt = Flag("XT");
   auto plain = [](const char* name) { return TerminfoString(name); };
   c.cup = Str("cup");
   c.clear = plain("clear");
@@ -172,6 +173,14 @@ bool Renderer::Blank(const Cell& c) const {
   return Cp437ToUnicode(c.ch) == U' ';
 }
 
+uint8_t Renderer::Sticky(uint8_t look) const {
+  return look & (caps_.palette == Palette::Sixteen ? 0x80 : 0x88);
+}
+
+bool Renderer::ErasesBlack() const {
+  return caps_.bce || caps_.palette == Palette::None || dark_default_;
+}
+
 bool Renderer::Same(const Cell& model, const Cell& shown) const {
   if (shown.attr == kUnknown) return false;
   // A blank looks the same in every colour: the background is always black.
@@ -246,7 +255,7 @@ void Renderer::SetPen(uint8_t attr, std::string& out) {
                      (had_mark && !want_mark);
   if (reset) {
     out += caps_.sgr0;
-    if (colours) out += Param(caps_.setab, 0);
+    if (colours && !dark_default_) out += Param(caps_.setab, 0);
   }
   if (want_bold && (reset || !had_bold)) out += caps_.bold;
   if (want_blink && (reset || !had_blink)) out += caps_.blink;
@@ -346,11 +355,10 @@ void Renderer::Clear(std::string& out) {
   cursor_known_ = !caps_.clear.empty();
   cx_ = cy_ = 1;
   pending_wrap_ = false;
-  // A clear fills with the pen's black background only where the terminal erases that way;
-  // elsewhere every cell is written, blanks included.
-  const bool black = caps_.bce || caps_.palette == Palette::None;
+  // A clear fills with black only where the terminal erases with the pen's background or its
+  // own is black enough; elsewhere every cell is written, blanks included.
   const Cell cleared =
-      black && !caps_.clear.empty() ? Cell{' ', Look(LightGray)} : Cell{' ', kUnknown};
+      ErasesBlack() && !caps_.clear.empty() ? Cell{' ', Look(LightGray)} : Cell{' ', kUnknown};
   for (auto& row : shown_) row.fill(cleared);
 }
 
@@ -375,17 +383,19 @@ void Renderer::Scroll(int rows, int by, std::string& out) {
     cursor_known_ = false;
   }
   std::move(shown_.begin() + by, shown_.begin() + rows, shown_.begin());
-  const bool black = caps_.bce || caps_.palette == Palette::None;
   for (int y = rows - by; y < rows; ++y)
-    shown_[y].fill(black ? Cell{' ', pen_} : Cell{' ', kUnknown});
+    shown_[y].fill(ErasesBlack() ? Cell{' ', pen_} : Cell{' ', kUnknown});
 }
 
-void Renderer::PaintRow(const Screen& s, int y, std::string& out) {
+bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, std::size_t limit,
+                        std::string& out) {
   const auto& shown = shown_[y - 1];
-  const bool can_erase = caps_.bce && caps_.palette != Palette::None && !caps_.el.empty();
+  const bool can_erase = ErasesBlack() && !caps_.el.empty();
   for (int x = 1; x <= Screen::kCols; ++x) {
     const Cell& c = s.at(x, y);
     if (Same(c, shown[x - 1])) continue;
+    if (!Blank(c) && Sticky(Look(c.attr)) != sticky) continue;  // another pass paints it
+    if (out.size() >= limit) return false;
     if (can_erase) {
       // The rest of the row blank: one erase instead of the blanks, when that is shorter.
       int last = x;
@@ -397,10 +407,11 @@ void Renderer::PaintRow(const Screen& s, int y, std::string& out) {
       // Erasing past column 80 of a wider terminal clears cells nobody else draws on.
       if (rest_blank && caps_.el.size() < static_cast<std::size_t>(last - x + 1)) {
         MoveTo(x, y, out);
-        if (!pen_known_) SetPen(c.attr, out);
+        // The erased cells take the pen's background, and on some terminals the mark too.
+        if (!pen_known_ || Marked(pen_)) SetPen(LightGray, out);
         out += caps_.el;
         for (int k = x; k <= Screen::kCols; ++k) shown_[y - 1][k - 1] = Cell{' ', pen_};
-        return;
+        return true;
       }
     }
     // Writing the unchanged cells between again may be cheaper than moving over them.
@@ -409,16 +420,60 @@ void Renderer::PaintRow(const Screen& s, int y, std::string& out) {
     PenFor(c, out);
     Put(c, x, y, out);
   }
+  return true;
 }
 
-void Renderer::Frame(const Screen& s, bool whole, std::string& out) {
-  if (whole) {
-    Clear(out);
-  } else {
-    Scroll(s.rows(), s.scrolled(), out);
+bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t budget) {
+  const std::size_t limit =
+      budget >= std::string::npos - out.size() ? std::string::npos : out.size() + budget;
+  if (!whole) Scroll(s.rows(), s.scrolled(), out);
+  if (!whole && ErasesBlack() && !caps_.clear.empty()) {
+    // A screen that was mostly blanked costs less cleared and written anew than erased cell by
+    // cell (the model's own clear screen, over a line that had not shown all of the last one).
+    int erase = 0, stand = 0;
+    for (int y = 1; y <= s.rows(); ++y)
+      for (int x = 1; x <= Screen::kCols; ++x) {
+        const Cell& c = s.at(x, y);
+        if (!Blank(c)) {
+          ++stand;
+        } else if (!Same(c, shown_[y - 1][x - 1])) {
+          ++erase;
+        }
+      }
+    whole = erase > stand + Screen::kCols;
   }
-  for (int y = 1; y <= s.rows(); ++y) PaintRow(s, y, out);
+  if (whole) Clear(out);
+  // Bold and blink go off only with a reset of the whole pen, so the cells that need them are
+  // painted in passes of their own: a few cursor moves cost less than a reset between every
+  // bright and dark word. The passes start with the pen as it is and add attributes before
+  // they take any away.
+  bool needed[4] = {};
+  const auto index = [](uint8_t sticky) { return (sticky >> 3 & 1) | (sticky >> 6 & 2); };
+  for (int y = 1; y <= s.rows(); ++y)
+    for (int x = 1; x <= Screen::kCols; ++x) {
+      const Cell& c = s.at(x, y);
+      if (!Blank(c) && !Same(c, shown_[y - 1][x - 1])) needed[index(Sticky(Look(c.attr)))] = true;
+    }
+  uint8_t sticky = pen_known_ ? Sticky(pen_) : 0;
+  for (;;) {
+    needed[index(sticky)] = false;
+    for (int y = 1; y <= s.rows(); ++y)
+      if (!PaintRow(s, y, sticky, limit, out)) return false;
+    // The next pass: one that only adds to the pen's attributes, else the one with fewest.
+    int next = -1;
+    constexpr uint8_t kOrder[4] = {0x00, 0x08, 0x80, 0x88};
+    for (uint8_t m : kOrder)
+      if (needed[index(m)] && (m & sticky) == sticky) {
+        next = m;
+        break;
+      }
+    for (uint8_t m : kOrder)
+      if (next < 0 && needed[index(m)]) next = m;
+    if (next < 0) break;
+    sticky = static_cast<uint8_t>(next);
+  }
   MoveTo(s.x(), s.y(), out);
+  return true;
 }
 
 }  // namespace titscr

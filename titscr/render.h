@@ -35,6 +35,7 @@ struct TermCaps {
   bool bce = false;   // erasing fills with the pen's background
   bool am = false;    // writing the last column moves to the next row
   bool xenl = false;  // ...only when the next character comes
+  bool xt = false;    // understands xterm's control strings, its colour queries among them
   std::string cup, clear, el, sgr0, bold, blink, setaf, setab, csr, indn, ind, cr, cub1, cuu1, cuf,
       cub, cuu, cud, hpa, vpa, rmam, smam, bel, smcup;
   std::string smul, rev;  // underline and reverse, which stand in for blue without colours
@@ -56,9 +57,17 @@ class Renderer {
     cols_ = cols;
     lines_ = lines;
   }
+  // The terminal's own default background is dark: PC black is drawn as that default, so that
+  // every erase and scroll fills in black, on terminals without background erase too.
+  void SetDarkDefault(bool dark) {
+    dark_default_ = dark;
+    pen_known_ = false;
+  }
   // Appends the bytes that make the terminal show `s`: with `whole`, from a cleared terminal;
   // else only what differs from what it shows now, scrolling it first as the model scrolled.
-  void Frame(const Screen& s, bool whole, std::string& out);
+  // Stops before a cell once `budget` bytes are appended, so that a slow line gets the frame in
+  // parts; returns whether the terminal shows all of `s` (the next call goes on from there).
+  bool Frame(const Screen& s, bool whole, std::string& out, std::size_t budget = std::string::npos);
   // Appends the bytes that put the terminal's pen back to its plain state.
   void PlainPen(std::string& out);
   // Appends the bytes that ring the terminal's bell.
@@ -91,14 +100,19 @@ class Renderer {
   void PenFor(const Cell& c, std::string& out);
   // Whether a cell shows as an empty one.
   bool Blank(const Cell& c) const;
+  // The attributes of a look that only a reset of the whole pen turns off (bold, blink).
+  uint8_t Sticky(uint8_t look) const;
+  // Whether erasing, clearing and scrolling leave black cells.
+  bool ErasesBlack() const;
   // Whether the terminal shows a model cell already, as far as it can show the difference.
   bool Same(const Cell& model, const Cell& shown) const;
   // Clears the terminal, black where it erases with the pen's background.
   void Clear(std::string& out);
   // Scrolls the top `rows` rows up `by` rows, as the model scrolled.
   void Scroll(int rows, int by, std::string& out);
-  // Writes the cells of row y that the terminal does not show yet.
-  void PaintRow(const Screen& s, int y, std::string& out);
+  // Writes the cells of row y that the terminal does not show yet and whose sticky attributes
+  // are `sticky` (blanks in any pass); false when it stopped at `limit` bytes.
+  bool PaintRow(const Screen& s, int y, uint8_t sticky, std::size_t limit, std::string& out);
   // Changes the pen to the look of `attr`, touching only what differs.
   void SetPen(uint8_t attr, std::string& out);
   // The cheapest bytes that take the cursor to (x, y).
@@ -112,6 +126,7 @@ class Renderer {
   void Put(const Cell& c, int x, int y, std::string& out);
 
   TermCaps caps_;
+  bool dark_default_ = false;
   int cols_ = Screen::kCols, lines_ = 25;
   std::array<std::array<Cell, Screen::kCols>, Screen::kMaxRows> shown_{};
   bool pen_known_ = false;

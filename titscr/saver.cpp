@@ -32,7 +32,7 @@ void ScreenSaver() {
     const int j = DecorRandom(25) + 1;
     GotoXY(i, j);
     Write(DecorRandom(10));
-    Delay(1000);
+    WaitForKey(1000);  // a key ends the digit's second at once
     // A digit in the bottom-right cell scrolls the screen up, so clearing the whole screen,
     // rather than blanking the one cell, keeps a single digit in view.
     ClrScr();

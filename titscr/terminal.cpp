@@ -4,11 +4,18 @@
 // terminal, undoing them on each way out, signals included. Curses only describes the terminal
 // (terminfo), sets its modes up and gives it back.
 //
+// Output is paced to how far the terminal has got: a frame ends with a device status query,
+// which the terminal answers only once it has processed every byte before it, and no other
+// frame goes out until the answer has come (or a short fallback has passed). Frames the program
+// makes meanwhile are not queued: the newest model goes out when the line is free, in parts
+// small enough that a key never waits behind much output on a slow line.
+//
 // Signal handlers only set a flag and write a byte to a pipe that the wait polls, so that all
 // the real work (ending the program, resizing, suspending) happens in the wait, outside them.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,6 +130,36 @@ bool Utf8Locale() {
   return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
 }
 
+// The device status query, and the query for the default background colour.
+constexpr std::string_view kStatusQuery = "\x1b[5n";
+constexpr std::string_view kBackgroundQuery = "\x1b]11;?\x1b\\";
+// How long the first frame waits for the answer to the queries sent at the start.
+constexpr uint64_t kStartupWaitMs = 100;
+// How long an answer may take beyond the line's own time before it counts as lost: shorter
+// while the terminal has never answered.
+constexpr uint64_t kFallbackMs = 1000, kUnprovenFallbackMs = 400;
+// Queries lost in a row, with none ever answered, after which the terminal is not asked again.
+constexpr int kLostBeforeGivingUp = 3;
+// The output the line should carry in the time of one part of a frame, and the smallest part.
+constexpr double kPartSeconds = 0.15;
+constexpr std::size_t kSmallestPart = 64;
+// An answer quicker than this, or to fewer bytes than the smallest part, says nothing of the
+// line's speed but that it is fast enough.
+constexpr uint64_t kQuickAnswerUs = 60000;
+// How long ending the program waits for the terminal to show the last frame.
+constexpr uint64_t kFinishMs = 10000;
+
+uint64_t MicrosNow() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Whether a colour is dark enough to stand for black (its luma, on the terminal's own scale).
+bool Dark(const KeyDecoder::Rgb& c) {
+  return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b < 0.15;
+}
+
 class Terminal final : public Backend {
  public:
   // Takes the terminal; returns what is missing when it cannot.
@@ -138,6 +175,7 @@ class Terminal final : public Backend {
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override;
   int PendingHalt() override { return halt_signal ? 128 + halt_signal : 0; }
+  bool Behind() override { return !Free() || behind_ || held_frame_; }
 
  private:
   // The input modes: every key as typed, no echo, signals kept.
@@ -151,6 +189,22 @@ class Terminal final : public Backend {
   void Paint(Screen& s);
   // Writes bytes to the terminal, all of them.
   void Emit(const std::string& bytes);
+  // Writes bytes followed by the status query (unless the terminal does not answer it), and
+  // holds further frames until the answer comes.
+  void Send(std::string bytes, bool query_alone = false);
+  // Whether a frame may go out now: no query unanswered, or its fallback has passed.
+  bool Free();
+  // Takes the answers the decoder found in the input.
+  void TakeAnswers();
+  // The most bytes one part of a frame may take.
+  std::size_t PartBudget() const;
+  // Reads input until every query is answered or `deadline` passes; keys are kept for later and
+  // nothing is thrown, for the ways out.
+  void AwaitAnswer(uint64_t deadline);
+  // Before the first frame: waits briefly for the answers to the start-up queries.
+  void AwaitStartup();
+  // Shows the rest of the model and lets the terminal answer before it is given back.
+  void Finish();
   // Asks for a larger window in place of the screen.
   void ShowNotice(int rows);
   // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints `s`.
@@ -163,6 +217,11 @@ class Terminal final : public Backend {
   void Resize(Screen& s);
   // Shows `s` whole, or the notice when the window is too small for it.
   void RepaintWhole(Screen& s);
+  // Whether the terminal's input is ours: under a wrapper, a Ctrl-Z hands it to the shell at
+  // once, before we have stopped, and what arrives then (an answer) is the shell's.
+  static bool OwnTerminal();
+  // Reads standard input while it is ours; -1 (EIO) when it is not, instead of being stopped.
+  static ssize_t ReadOwnInput(char* buf, std::size_t size);
   // Reads what standard input has and decodes it; true when keys reached the queue.
   bool ReadInput(std::deque<char>& keys);
   // Queues decoded keys, or holds them while the notice stands; true when queued.
@@ -182,7 +241,24 @@ class Terminal final : public Backend {
   int escape_ms_ = KeyDecoder::kEscapeTimeoutMs;
   uint64_t escape_deadline_ = 0;
   bool in_tmux_ = false;  // for the notice: tmux's status line may take the missing row
-  std::string held_;      // keys typed while the notice stands, given once the screen shows
+  std::string held_;  // keys typed while the notice stands, given once the screen shows
+  // Pacing: whether the terminal answers the status query at all.
+  enum class Answers { Unproven, Yes, Never };
+  Answers answers_ = Answers::Unproven;
+  int lost_ = 0;                   // queries lost in a row while unproven
+  bool in_flight_ = false;         // a query is out, unanswered, its fallback not passed
+  int owed_ = 0;                   // queries not answered yet, those past their fallback too
+  uint64_t sent_us_ = 0;           // when it went
+  std::size_t flight_bytes_ = 0;   // the bytes it followed, itself included
+  uint64_t fallback_at_ = 0;       // when it counts as lost (milliseconds)
+  double rate_ = 0;                // bytes a second the line was seen to carry; 0: unknown
+  bool behind_ = false;            // only part of the last frame went out
+  bool held_frame_ = false;        // a frame waits for the line to be free
+  bool started_ = false;           // the first frame went out
+  bool finishing_ = false;         // the program ends: the last frame goes out whole
+  bool background_asked_ = false;  // the background query waits for its answer
+  uint64_t startup_deadline_ = 0;
+  Screen* model_ = nullptr;  // the model last presented, for the frame at the end
   struct sigaction saved_halt_[std::size(kHaltSignals)] = {};
   struct sigaction saved_crash_[std::size(kCrashSignals)] = {};
   struct sigaction saved_job_[std::size(kJobSignals)] = {};
@@ -229,10 +305,20 @@ std::string Terminal::Open() {
   // Any value but an empty one asks for no colour (no-color.org).
   if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
     caps.palette = Palette::None;
-  renderer_ = Renderer(std::move(caps));
   escape_ms_ = KeyDecoder::EscapeTimeoutMs(std::getenv("ESCDELAY"));
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;
+  // The default background matters where the terminal cannot erase in a colour of its own, and
+  // saves colours after each reset elsewhere; only terminals that take the query are asked
+  // (the Linux console would show its text).
+  std::string queries;
+  if (caps.palette != Palette::None && (!caps.bce || caps.xt)) {
+    queries += kBackgroundQuery;
+    background_asked_ = true;
+  }
+  renderer_ = Renderer(std::move(caps));
+  Send(queries, true);
+  startup_deadline_ = Now() + kStartupWaitMs;
   return {};
 }
 
@@ -311,6 +397,7 @@ void Terminal::RestoreHandlers() {
 
 void Terminal::Close(const Screen* last) {
   if (open_) {
+    if (!given_back_) Finish();
     // Curses does not know the pen the renderer left, so it is reset here.
     std::string plain;
     renderer_.PlainPen(plain);
@@ -358,13 +445,108 @@ void Terminal::Emit(const std::string& bytes) {
   }
 }
 
+void Terminal::Send(std::string bytes, bool query_alone) {
+  if (bytes.empty() && !query_alone) return;
+  if (answers_ != Answers::Never) bytes += kStatusQuery;
+  Emit(bytes);
+  if (answers_ == Answers::Never) return;
+  in_flight_ = true;
+  ++owed_;
+  sent_us_ = MicrosNow();
+  flight_bytes_ = bytes.size();
+  // The time the line needs for these bytes, as far as it is known, and a margin.
+  const double line_ms = rate_ > 0 ? 1000.0 * static_cast<double>(bytes.size()) / rate_ : 0;
+  fallback_at_ = Now() + (answers_ == Answers::Yes ? kFallbackMs : kUnprovenFallbackMs) +
+                 static_cast<uint64_t>(3 * line_ms);
+}
+
+bool Terminal::Free() {
+  if (in_flight_ && Now() >= fallback_at_) {
+    // Late or lost: the next frame may go. A late answer still counts for its own query; so
+    // many owed that they must be lost are forgotten.
+    in_flight_ = false;
+    if (owed_ >= kLostBeforeGivingUp) owed_ = 0;
+    if (answers_ == Answers::Unproven && ++lost_ >= kLostBeforeGivingUp) answers_ = Answers::Never;
+  }
+  return !in_flight_;
+}
+
+void Terminal::TakeAnswers() {
+  // Black and a dark default look the same, so a late answer may still switch between them.
+  if (const auto bg = decoder_.TakeBackground(); bg && background_asked_)
+    renderer_.SetDarkDefault(Dark(*bg));
+  const int answers = decoder_.TakeStatusReports();
+  if (answers == 0) return;
+  background_asked_ = false;  // an answer to the background query comes before this one
+  answers_ = Answers::Yes;
+  lost_ = 0;
+  owed_ = std::max(owed_ - answers, 0);
+  if (!in_flight_ || owed_ > 0) return;  // an answer to an older query, come late
+  in_flight_ = false;
+  // What the line carried: a lower bound, for the answer's own trip counts in. A quick answer
+  // only says the line is fast enough; a slow one is taken when it is faster than thought, or
+  // when the bytes filled a part and so say how slow the line is.
+  const uint64_t micros = std::max<uint64_t>(MicrosNow() - sent_us_, 100);
+  const double seen = static_cast<double>(flight_bytes_) * 1e6 / static_cast<double>(micros);
+  if (micros < kQuickAnswerUs || flight_bytes_ < kSmallestPart) {
+    if (rate_ > 0) rate_ = std::max(rate_, seen);
+  } else if (rate_ <= 0 || seen > rate_ || 2 * flight_bytes_ >= PartBudget()) {
+    rate_ = seen;
+  }
+}
+
+std::size_t Terminal::PartBudget() const {
+  if (rate_ <= 0 || finishing_) return std::string::npos;
+  return std::max(kSmallestPart, static_cast<std::size_t>(rate_ * kPartSeconds));
+}
+
+void Terminal::AwaitAnswer(uint64_t deadline) {
+  while (owed_ > 0) {
+    const uint64_t now = Now();
+    if (now >= deadline) return;
+    if (!OwnTerminal()) return;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<uint64_t>(deadline - now, 1000)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) continue;
+    if (!(p.revents & POLLIN)) return;  // hung up
+    char buf[512];
+    const ssize_t n = ReadOwnInput(buf, sizeof buf);
+    if (n <= 0) return;
+    std::string decoded;
+    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded);
+    held_ += decoded;
+    TakeAnswers();
+  }
+}
+
+void Terminal::AwaitStartup() {
+  AwaitAnswer(startup_deadline_);
+  started_ = true;
+  Free();
+}
+
+void Terminal::Finish() {
+  if (model_ && (behind_ || held_frame_ || model_->dirty())) {
+    AwaitAnswer(std::min(fallback_at_, Now() + kFinishMs));
+    in_flight_ = false;
+    // The rest of the last screen in one go: nothing comes after it to wait behind it.
+    finishing_ = true;
+    Present(*model_);
+  }
+  // Every answer still owed, a late one too, so that none reaches the shell.
+  AwaitAnswer(std::min(std::max(fallback_at_, Now() + kFallbackMs), Now() + kFinishMs));
+  in_flight_ = false;
+  owed_ = 0;
+}
+
 void Terminal::Paint(Screen& s) {
   const bool whole = whole_ || s.rows() != painted_rows_;
   renderer_.SetSize(COLS, LINES);
   std::string out;
-  renderer_.Frame(s, whole, out);
+  behind_ = !renderer_.Frame(s, whole, out, PartBudget());
   for (int i = 0; i < s.bells(); ++i) renderer_.Bell(out);
-  Emit(out);
+  Send(std::move(out));
   whole_ = false;
   painted_rows_ = s.rows();
 }
@@ -392,10 +574,15 @@ void Terminal::ShowNotice(int rows) {
 }
 
 void Terminal::Present(Screen& s) {
+  model_ = &s;
+  if (!started_) AwaitStartup();
+  held_frame_ = !Free();
+  if (held_frame_) return;  // the newest model goes out once the terminal has caught up
   if (LINES < s.rows() || COLS < Screen::kCols) {
     if (!too_small_ || notice_rows_ != s.rows()) ShowNotice(s.rows());
     too_small_ = true;
     whole_ = true;
+    behind_ = false;  // the whole screen is painted once the window is large enough
     std::string bells;
     for (int i = 0; i < s.bells(); ++i) renderer_.Bell(bells);
     Emit(bells);
@@ -428,8 +615,17 @@ void Terminal::Suspend(Screen& s) {
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
+  sigaddset(&ttou, SIGTTIN);
   sigprocmask(SIG_BLOCK, &ttou, &before);
   continued = 0;
+  // An answer still owed is read here rather than by the shell, while the terminal is still
+  // ours (reading it afterwards would stop us as well); the whole screen is painted again on
+  // return anyway.
+  if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+    AwaitAnswer(std::min(fallback_at_, Now() + kFallbackMs));
+  in_flight_ = false;
+  owed_ = 0;
+  behind_ = false;
   std::string plain;
   renderer_.PlainPen(plain);
   Emit(plain);
@@ -495,22 +691,41 @@ bool Terminal::Deliver(const std::string& decoded, std::deque<char>& keys) {
   return true;
 }
 
+bool Terminal::OwnTerminal() {
+  const pid_t owner = tcgetpgrp(STDIN_FILENO);
+  return owner < 0 || owner == getpgrp();
+}
+
+ssize_t Terminal::ReadOwnInput(char* buf, std::size_t size) {
+  sigset_t ttin, before;
+  sigemptyset(&ttin);
+  sigaddset(&ttin, SIGTTIN);
+  pthread_sigmask(SIG_BLOCK, &ttin, &before);
+  const ssize_t n = read(STDIN_FILENO, buf, size);
+  const int saved = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = saved;
+  return n;
+}
+
 bool Terminal::ReadInput(std::deque<char>& keys) {
   char buf[4096];
-  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  const ssize_t n = ReadOwnInput(buf, sizeof buf);
   if (n == 0) InputEnded();
   if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return false;
+    if (errno == EINTR || errno == EAGAIN || !OwnTerminal()) return false;
     InputEnded();  // EIO after a hang-up, or a descriptor that went away
   }
   std::string decoded;
   decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded);
+  TakeAnswers();
   if (decoder_.Pending()) escape_deadline_ = Now() + static_cast<uint64_t>(escape_ms_);
   return Deliver(decoded, keys);
 }
 
 void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
   const uint64_t end = ms < 0 ? UINT64_MAX : Now() + static_cast<uint64_t>(ms);
+  bool was_behind = Behind();
   for (;;) {
     HandleSignals(s);
     if (!too_small_ && !held_.empty()) {
@@ -518,14 +733,22 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
       held_.clear();
       return;
     }
+    // The terminal has caught up: what the program made meanwhile goes out, or the wait ends.
+    if ((behind_ || held_frame_) && Free()) Present(s);
+    if (was_behind && !Behind()) return;
+    was_behind = Behind();
     const uint64_t now = Now();
     uint64_t until = end;
     if (decoder_.Pending()) until = std::min(until, escape_deadline_);
+    if (in_flight_) until = std::min(until, fallback_at_);
     const int timeout = until == UINT64_MAX ? -1
                         : until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000))
                                       : 0;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    if (poll(fds, 2, timeout) < 0) {
+    // Input that is not ours to read: only a signal (the stop on its way) or time ends the wait.
+    const bool own = OwnTerminal();
+    if (!own) fds[0].fd = -1;
+    if (poll(fds, 2, own ? timeout : std::clamp(timeout, 0, 100)) < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       InputEnded();
     }

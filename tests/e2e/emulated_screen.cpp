@@ -58,12 +58,10 @@ struct EmulatorCallbacks {
     return 1;
   }
   static int MoveRect(VTermRect, VTermRect, void*) { return 1; }
-  // The query for the default background ("11;?"), which libvterm leaves unanswered.
-  static int Osc(const char* command, size_t len, void* user) {
-    auto* self = static_cast<EmulatedScreen*>(user);
-    if (std::string_view(command, len) != "11;?" || !self->answer_background_) return 0;
-    if (self->reply_) self->reply_("\x1b]11;rgb:0000/0000/0000\x1b\\");
-    return 1;
+  // The query for the default background ("11;?"), which libvterm leaves unanswered; Feed
+  // answers it (libvterm sees a query cut across two writes in pieces).
+  static int Osc(const char* command, size_t len, void*) {
+    return std::string_view(command, len).starts_with("11;") ? 1 : 0;
   }
   // Passes the emulator's answers (to cursor or device queries) on to the program.
   static void Output(const char* s, size_t len, void* user) {
@@ -132,7 +130,33 @@ EmulatedScreen::~EmulatedScreen() {
 }
 
 void EmulatedScreen::Feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  // The background query: "ESC ] 11 ; ?" and BEL or ST, followed across writes; answered in
+  // order with libvterm's own answers, once the bytes before it have gone in.
+  constexpr std::string_view kQuery = "\x1b]11;?";
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    bool done = false;
+    if (query_seen_ < kQuery.size()) {
+      query_seen_ = b == kQuery[query_seen_] ? query_seen_ + 1 : b == '\x1b' ? 1 : 0;
+    } else if (query_seen_ == kQuery.size()) {
+      done = b == '\x07';
+      query_seen_ = b == '\x1b' ? kQuery.size() + 1 : 0;
+    } else {
+      done = b == '\\';
+      query_seen_ = b == '\x1b' ? 1 : 0;
+    }
+    if (done) {
+      query_seen_ = 0;
+      vterm_input_write(vt_, bytes.data() + from, i + 1 - from);
+      from = i + 1;
+      if (answer_background_) {
+        if (reply_) reply_("\x1b]11;rgb:0000/0000/0000\x1b\\");
+        told_background_ = true;
+      }
+    }
+  }
+  vterm_input_write(vt_, bytes.data() + from, bytes.size() - from);
 }
 
 void EmulatedScreen::Resize(int cols, int rows) {

@@ -31,6 +31,9 @@ class EmulatedScreen {
   // Whether a query for the default background colour is answered (black), as most emulators
   // do; the device status and attribute queries are always answered.
   void AnswerBackground(bool yes) { answer_background_ = yes; }
+  // Whether the program has been told that the default background is black, so that it may
+  // stand for black.
+  bool ToldBackground() const { return told_background_; }
 
   // How often each cell was sent (a glyph written to it, or erased) since the last reset; a
   // scroll moves cells without sending them.
@@ -78,6 +81,8 @@ class EmulatedScreen {
   bool alt_screen_ = false;
   std::function<void(std::string_view)> reply_;
   bool answer_background_ = true;
+  bool told_background_ = false;
+  std::size_t query_seen_ = 0;  // how much of a background query the last bytes began
   std::vector<int> sends_;
 };
 

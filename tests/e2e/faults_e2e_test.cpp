@@ -7,14 +7,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 
-#include "pty_session.h"
 #include "program_folder.h"
+#include "pty_session.h"
 
 namespace e2e {
 namespace {
@@ -160,7 +161,10 @@ TEST_F(PipeCopy, AReaderThatStopsReadingLetsEveryEndingSignalEndTheProgramAtOnce
           const int now = Waiting();
           const bool still = now == last && now > 3000;
           last = now;
-          usleep(300 * 1000);
+          // The terminal keeps reading and answering meanwhile, as a terminal does: the
+          // sentences follow its pace.
+          const auto until = Clock::now() + Ms(300);
+          while (Clock::now() < until) s->Pump(Ms(20));
           return still;
         },
         "a full pipe", Ms(10000)));
@@ -214,8 +218,13 @@ pid_t FindInSession(pid_t sid, const std::string& comm) {
     const std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = std::stoi(name);
-    std::ifstream in(e.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    try {
+      std::ifstream in(e.path() / "stat");
+      stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+      continue;  // a process of another test that ended while it was read
+    }
     const auto open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     if (stat.substr(open + 1, close - open - 1) != comm) continue;
@@ -246,6 +255,10 @@ TEST_F(Faults, SuspendAndResumeWorkUnderAWrapperRoundAfterRound) {
   ASSERT_GT(mill, 0);
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    // Once the update has come whole: under a wrapper the shell takes the terminal at once, and
+    // reads what the terminal still owes the program.
+    while (s.Pump(Ms(30)) > 0) {
+    }
     s.Send("\x1a");
     ASSERT_TRUE(s.WaitUntil([&] { return StateOf(mill) == "T" && !s.screen().AltScreen(); },
                             "the program stopped and the shell's screen back"));

@@ -47,10 +47,13 @@ class GobrikboardTest : public InProgramFolder<> {
   }
 };
 
-// Whether the cell shows `glyph` in PC colour `fg` on black.
+// Whether the cell shows `glyph` in PC colour `fg` on black (the terminal's default background,
+// which it said is black, standing for it).
 testing::AssertionResult Shows(const PtySession& s, int x, int y, char32_t glyph, int fg) {
   const EmulatedScreen& e = s.screen();
-  if (e.Glyph(x, y) == glyph && e.Foreground(x, y) == fg && e.Background(x, y) == 0)
+  const int bg = e.Background(x, y);
+  if (e.Glyph(x, y) == glyph && e.Foreground(x, y) == fg &&
+      (bg == 0 || (bg == -1 && e.ToldBackground())))
     return testing::AssertionSuccess();
   return testing::AssertionFailure()
          << "(" << x << "," << y << ") shows U+" << std::hex << static_cast<int>(e.Glyph(x, y))

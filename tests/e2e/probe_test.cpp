@@ -23,12 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 class ProbeTest : public support::InScratchFolder<> {
  protected:
-  std::unique_ptr<PtySession> Start(const std::string& term = "xterm-256color") {
+  std::unique_ptr<PtySession> Start(const std::string& term = "xterm-256color",
+                                    bool answers_background = true) {
     Launch l;
     l.program = E2E_PROBE_PATH;
     l.env = {{"TITSCR_PROBE_DUMP", DumpPath()}};
     l.cwd = dir_.string();
     l.term = term;
+    l.answers_background = answers_background;
     return std::make_unique<PtySession>(l);
   }
   std::string DumpPath() const { return (dir_ / "model").string(); }
@@ -71,21 +73,24 @@ class ProbeTest : public support::InScratchFolder<> {
   std::optional<ModelDump> model_;
 };
 
-// A terminal type, and whether it shows the bright colours as bold (it has only eight).
+// A terminal type, whether it shows the bright colours as bold (it has only eight), and whether
+// it tells its default background (black), which may then stand for black.
 struct Term {
   const char* name;
   bool bold_is_bright;
+  bool answers_background = true;
 };
 void PrintTo(const Term& t, std::ostream* os) {
-  *os << t.name;
+  *os << t.name << (t.answers_background ? "" : " without a background answer");
 }
 
 class ProbeColourTest : public ProbeTest, public ::testing::WithParamInterface<Term> {};
 
 TEST_P(ProbeColourTest, TerminalShowsTheModelCellForCell) {
-  auto s = Start(GetParam().name);
+  auto s = Start(GetParam().name, GetParam().answers_background);
   ASSERT_TRUE(
       ShowsModel(*s, 1, GetParam().bold_is_bright ? Colours::EightAndBold : Colours::Sixteen));
+  EXPECT_EQ(s->screen().ToldBackground(), GetParam().answers_background);
   // The bottom-right cell scrolled the screen: the first row is gone, the last moved up.
   EXPECT_FALSE(s->screen().Contains("this row scrolls away")) << s->Dump();
   EXPECT_EQ(s->screen().Row(24).substr(0, 29), "Bottom row before the scroll.") << s->Dump();
@@ -93,9 +98,14 @@ TEST_P(ProbeColourTest, TerminalShowsTheModelCellForCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ProbeColourTest,
-                         ::testing::Values(Term{"xterm-256color", false}, Term{"xterm", true}),
+                         ::testing::Values(Term{"xterm-256color", false}, Term{"xterm", true},
+                                           Term{"xterm-256color", false, false},
+                                           Term{"tmux-256color", false}, Term{"screen", true},
+                                           Term{"screen", true, false}),
                          [](const auto& info) {
-                           return info.param.bold_is_bright ? "EightColours" : "ManyColours";
+                           std::string name = info.param.name;
+                           std::erase(name, '-');
+                           return name + (info.param.answers_background ? "" : "NoBackground");
                          });
 
 TEST_F(ProbeTest, KeysArriveAsTheirCodes) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace e2e {
 
@@ -104,6 +106,12 @@ PtySession::PtySession(const Launch& launch) : screen_(launch.cols, launch.rows)
   screen_.AnswerBackground(launch.answers_background);
   // The emulator answers from inside Pump, so its few bytes go out without reading more output.
   screen_.OnReply([this](std::string_view s) {
+    ++answers_made_;
+    if (answers_ == Answers::Dropped) return;
+    if (answers_ == Answers::Held) {
+      held_answers_ += s;
+      return;
+    }
     while (!s.empty() && master_ >= 0) {
       const ssize_t n = write(master_, s.data(), s.size());
       if (n < 0 && errno != EINTR) return;
@@ -127,6 +135,11 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+}
+
+void PtySession::SetAnswers(Answers a) {
+  answers_ = a;
+  if (a == Answers::Given && !held_answers_.empty()) Send(std::exchange(held_answers_, {}));
 }
 
 void PtySession::Send(std::string_view bytes) {

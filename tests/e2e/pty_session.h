@@ -94,6 +94,14 @@ class PtySession {
   termios Modes() const;
   const termios& InitialModes() const { return initial_modes_; }
 
+  // What the terminal does with its answers to the program's queries: gives them at once (as
+  // a terminal does), holds them until told to give them again, or drops them (a terminal that
+  // never answers).
+  enum class Answers { Given, Held, Dropped };
+  void SetAnswers(Answers a);
+  // The answers the terminal has made so far, given or not.
+  int AnswersMade() const { return answers_made_; }
+
   // Bytes the program has written so far.
   std::size_t BytesWritten() const { return bytes_written_; }
   // The slow line between the program and the terminal; null when there is none.
@@ -113,6 +121,9 @@ class PtySession {
   std::optional<ExitStatus> status_;
   std::size_t bytes_written_ = 0;
   std::unique_ptr<SlowLink> link_;
+  Answers answers_ = Answers::Given;
+  std::string held_answers_;
+  int answers_made_ = 0;
 };
 
 // Whether the program left its terminal as it found it: the modes it had, the cursor shown, the

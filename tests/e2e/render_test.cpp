@@ -26,18 +26,28 @@ ModelDump DumpOf(const titscr::Screen& s) {
   return d;
 }
 
-// What the renderer sends for the model's changes, fed to the emulator as well.
-std::string Show(titscr::Renderer& r, titscr::Screen& s, EmulatedScreen& e, bool whole = false) {
+// What the renderer sends for the model's changes, fed to the emulator as well; with a
+// `budget`, in parts of about that many bytes, as over a slow line.
+std::string Show(titscr::Renderer& r, titscr::Screen& s, EmulatedScreen& e, bool whole = false,
+                 std::size_t budget = std::string::npos) {
   std::string out;
-  r.Frame(s, whole, out);
-  s.MarkShown();
-  e.Feed(out);
-  return out;
+  for (;;) {
+    std::string part;
+    const bool done = r.Frame(s, whole, part, budget);
+    s.MarkShown();
+    whole = false;
+    e.Feed(part);
+    out += part;
+    // A part goes over its budget by one cell's moves, colours and glyph at most.
+    EXPECT_LE(part.size(), budget == std::string::npos ? budget : budget + 48)
+        << testing::PrintToString(part);
+    if (done) return out;
+  }
 }
 
 testing::AssertionResult ShowsModel(const EmulatedScreen& e, const titscr::Screen& s,
-                                    Colours colours) {
-  const auto d = Differences(e, DumpOf(s), colours);
+                                    Colours colours, Black black = Black::Black) {
+  const auto d = Differences(e, DumpOf(s), colours, 20, black);
   if (d.empty()) return testing::AssertionSuccess();
   auto failure = testing::AssertionFailure();
   for (const auto& line : d) failure << line << "\n";
@@ -48,9 +58,12 @@ struct Terminal {
   const char* name;
   int lines;
   Colours colours;
+  bool dark_default = false;  // the terminal said its own background is dark
+  std::size_t budget = std::string::npos;
 };
 void PrintTo(const Terminal& t, std::ostream* os) {
-  *os << t.name << " " << t.lines;
+  *os << t.name << " " << t.lines << (t.dark_default ? " dark default" : "") << " budget "
+      << t.budget;
 }
 
 class RendererReplayTest : public testing::TestWithParam<Terminal> {};
@@ -62,9 +75,11 @@ TEST_P(RendererReplayTest, EveryUpdateLeavesTheTerminalShowingTheModel) {
   if (t.colours == Colours::Monochrome) caps.palette = titscr::Palette::None;
   titscr::Renderer r(caps);
   r.SetSize(80, t.lines);
+  r.SetDarkDefault(t.dark_default);
+  const Black black = t.dark_default ? Black::DarkDefault : Black::Black;
   EmulatedScreen e(80, t.lines);
   titscr::Screen s;
-  Show(r, s, e, true);
+  Show(r, s, e, true, t.budget);
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int frame = 0; frame < 400; ++frame) {
@@ -109,8 +124,8 @@ TEST_P(RendererReplayTest, EveryUpdateLeavesTheTerminalShowingTheModel) {
           }
       }
     }
-    Show(r, s, e);
-    ASSERT_TRUE(ShowsModel(e, s, t.colours)) << "after update " << frame;
+    Show(r, s, e, false, t.budget);
+    ASSERT_TRUE(ShowsModel(e, s, t.colours, black)) << "after update " << frame;
     for (int y = 26; y <= t.lines; ++y) ASSERT_EQ(e.Row(y), "") << "row " << y;
   }
 }
@@ -121,14 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererReplayTest,
                                          Terminal{"xterm", 25, Colours::EightAndBold},
                                          Terminal{"screen", 25, Colours::EightAndBold},
                                          Terminal{"vt100", 25, Colours::Monochrome},
-                                         Terminal{"xterm-256color", 25, Colours::Monochrome}),
+                                         Terminal{"xterm-256color", 25, Colours::Monochrome},
+                                         Terminal{"screen", 25, Colours::EightAndBold, true},
+                                         Terminal{"tmux-256color", 25, Colours::Sixteen, true},
+                                         Terminal{"xterm", 25, Colours::EightAndBold, true},
+                                         Terminal{"xterm-256color", 25, Colours::Sixteen, true, 64},
+                                         Terminal{"screen", 30, Colours::EightAndBold, false, 200}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            std::erase(name, '-');
                            const bool no_color =
                                info.param.colours == Colours::Monochrome && name != "vt100";
                            return name + std::to_string(info.param.lines) + "Rows" +
-                                  (no_color ? "NoColour" : "");
+                                  (no_color ? "NoColour" : "") +
+                                  (info.param.dark_default ? "DarkDefault" : "") +
+                                  (info.param.budget != std::string::npos
+                                       ? "InParts" + std::to_string(info.param.budget)
+                                       : "");
                          });
 
 TEST(RendererWithoutColours, BlueIsUnderlinedOrElseReversedAndNoBlankShowsIt) {
@@ -156,12 +180,14 @@ TEST(RendererWithoutColours, BlueIsUnderlinedOrElseReversedAndNoBlankShowsIt) {
   }
 }
 
-// A full screen of white text shown on an xterm, ready for one more update.
+// A full screen of white text shown on a terminal, ready for one more update.
 struct Shown {
-  titscr::Renderer r{titscr::TermCaps::Of("xterm-256color")};
+  titscr::Renderer r;
   EmulatedScreen e{80, 25};
   titscr::Screen s;
-  Shown() {
+  explicit Shown(const char* term = "xterm-256color", bool dark_default = false)
+      : r(titscr::TermCaps::Of(term)) {
+    r.SetDarkDefault(dark_default);
     s.SetAttr(titscr::White);
     for (int y = 1; y <= 24; ++y) {
       s.PutText("line " + std::to_string(y) + " of the text that fills the screen");
@@ -187,6 +213,45 @@ TEST(RendererCost, ALineThatScrollsTheScreenSendsItsTextAndAFewBytes) {
     EXPECT_TRUE(ShowsModel(sh.e, sh.s, Colours::Sixteen));
     EXPECT_LE(out.size(), length + 20) << length << " letters: " << testing::PrintToString(out);
   }
+}
+
+TEST(RendererCost, WithoutBackgroundEraseADarkDefaultKeepsScrollingCheap) {
+  for (const char* term : {"screen", "tmux-256color"}) {
+    Shown sh(term, true);
+    const std::string text(100, 's');
+    sh.s.PutText(text);
+    sh.s.NewLine();
+    const std::string out = Show(sh.r, sh.s, sh.e);
+    EXPECT_TRUE(ShowsModel(sh.e, sh.s, Colours::EightAndBold, Black::DarkDefault)) << term;
+    EXPECT_LE(out.size(), text.size() + 20) << term << ": " << testing::PrintToString(out);
+  }
+}
+
+TEST(RendererCost, BrightAndDarkWordsCostAboutTheSameWithEightColours) {
+  // A board's rows: bright dots between dark walls, and a blinking star here and there.
+  titscr::Screen s;
+  for (int y = 1; y <= 25; ++y) {
+    s.MoveTo(1, y);
+    for (int x = 1; x < 80 - (y == 25); ++x) {
+      const int k = (x + y) % 7;
+      s.SetAttr(k < 3                  ? titscr::White
+                : k == 6 && y % 5 == 0 ? titscr::Red + titscr::Blink
+                                       : titscr::Cyan);
+      s.Put(k < 3 ? (k == 1 ? ' ' : '.') : 219);
+    }
+  }
+  std::size_t bytes[2] = {};
+  const char* terms[2] = {"xterm-256color", "xterm"};
+  for (int i = 0; i < 2; ++i) {
+    titscr::Renderer r(titscr::TermCaps::Of(terms[i]));
+    r.SetDarkDefault(true);
+    EmulatedScreen e(80, 25);
+    bytes[i] = Show(r, s, e, true).size();
+    EXPECT_TRUE(ShowsModel(e, s, i ? Colours::EightAndBold : Colours::Sixteen, Black::DarkDefault))
+        << terms[i];
+  }
+  EXPECT_LE(static_cast<double>(bytes[1]), 1.1 * static_cast<double>(bytes[0]))
+      << bytes[1] << " against " << bytes[0];
 }
 
 TEST(RendererCost, OneChangedCellSendsThatCellAndKeepsThePen) {

@@ -18,7 +18,7 @@ std::string Utf8(char32_t c) {
 }  // namespace
 
 std::vector<std::string> Differences(const EmulatedScreen& screen, const ModelDump& model,
-                                     Colours colours, std::size_t limit) {
+                                     Colours colours, std::size_t limit, Black black) {
   std::vector<std::string> out;
   auto report = [&](int x, int y, const std::string& what) {
     if (out.size() < limit) {
@@ -60,8 +60,10 @@ std::vector<std::string> Differences(const EmulatedScreen& screen, const ModelDu
       if (fg != colour) {
         report(x, y, "colour " + std::to_string(colour) + " shows as " + std::to_string(fg));
       }
-      if (screen.Background(x, y) != 0) {
-        report(x, y, "background " + std::to_string(screen.Background(x, y)) + ", not black");
+      const int background = screen.Background(x, y);
+      const bool default_black = black == Black::DarkDefault || screen.ToldBackground();
+      if (background != 0 && !(default_black && background == -1)) {
+        report(x, y, "background " + std::to_string(background) + ", not black");
       }
     }
   }

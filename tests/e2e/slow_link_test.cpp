@@ -51,13 +51,27 @@ TEST(SlowLinkTest, TheTerminalAnswersQueries) {
       {"\x1b]11;?\x1b\\", false, ""},
   };
   for (const Case& c : cases) {
-    EmulatedScreen s(80, 25);
-    std::string answer;
-    s.OnReply([&](std::string_view a) { answer += a; });
-    s.AnswerBackground(c.background);
-    s.Feed(c.query);
-    EXPECT_EQ(answer, c.answer) << testing::PrintToString(std::string(c.query));
+    for (const bool bytewise : {false, true}) {
+      EmulatedScreen s(80, 25);
+      std::string answer;
+      s.OnReply([&](std::string_view a) { answer += a; });
+      s.AnswerBackground(c.background);
+      if (bytewise) {
+        // As a slow line hands it over: a byte at a time.
+        for (const char* b = c.query; *b; ++b) s.Feed(std::string_view(b, 1));
+      } else {
+        s.Feed(c.query);
+      }
+      EXPECT_EQ(answer, c.answer) << testing::PrintToString(std::string(c.query)) << bytewise;
+    }
   }
+  // Answers in the order of their queries.
+  EmulatedScreen s(80, 25);
+  std::string answers;
+  s.OnReply([&](std::string_view a) { answers += a; });
+  s.Feed("\x1b[5n\x1b]11;?\x07\x1b]11\x1b[5n");
+  EXPECT_EQ(answers, "\x1b[0n\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[0n");
+  EXPECT_TRUE(s.ToldBackground());
 }
 
 TEST(SlowLinkTest, CountsCellsSentNotCellsScrolled) {

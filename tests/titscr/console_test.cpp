@@ -221,13 +221,13 @@ TEST_F(ConsoleTest, APollingLoopWaitsBetweenChecksButALoneCheckDoesNot) {
   EXPECT_FALSE(KeyPressed());
   EXPECT_EQ(hl::Now(), 0u);
   for (int i = 0; i < 100; ++i) EXPECT_FALSE(KeyPressed());
-  EXPECT_EQ(hl::Now(), 2000u);  // a tight loop sleeps 20 ms a check instead of spinning
+  EXPECT_EQ(hl::Now(), 4500u);  // a tight loop sleeps 45 ms a check instead of spinning
   Delay(100);
   EXPECT_FALSE(KeyPressed());
-  EXPECT_EQ(hl::Now(), 2100u);  // after a pause of its own, the check is immediate
-  hl::KeysAt(2105, "k");
+  EXPECT_EQ(hl::Now(), 4600u);  // after a pause of its own, the check is immediate
+  hl::KeysAt(4605, "k");
   EXPECT_TRUE(KeyPressed());  // the loop's wait ends when the key arrives
-  EXPECT_EQ(hl::Now(), 2105u);
+  EXPECT_EQ(hl::Now(), 4605u);
 }
 
 TEST_F(ConsoleTest, DelayAdvancesTheVirtualClockAndKeepsKeys) {

@@ -172,6 +172,52 @@ TEST(KeyDecoderTest, ReadsSplitAnywhereGiveTheSameKeys) {
   }
 }
 
+TEST(KeyDecoderTest, TakesTheTerminalsAnswersOutOfTheKeys) {
+  struct Answer {
+    const char* what;
+    std::string bytes;
+    int reports;
+    int background;  // -1: none; else 0 dark, 1 light
+  };
+  const Answer answers[] = {
+      {"status", "a\x1b[0nb", 1, -1},
+      {"status of a faulty terminal", "\x1b[3n", 1, -1},
+      {"two at once", "\x1b[0n\x1b[0n", 2, -1},
+      {"not a status answer", "\x1b[5n\x1b[0;1n\x1b[?0n", 0, -1},
+      {"dark background, ST", "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\\x1b[0n", 1, 0},
+      {"light background, BEL", "\x1b]11;rgb:ffff/ffff/dddd\x07", 0, 1},
+      {"two hex digits", "\x1b]11;rgb:00/00/00\x07", 0, 0},
+      {"no colour", "\x1b]11;?\x07\x1b]11;rgb:00/00\x07\x1b]11;rgb:0g/00/00\x07", 0, -1},
+      {"another colour's answer", "\x1b]10;rgb:0000/0000/0000\x1b\\", 0, -1},
+      {"too long to be one", "\x1b]11;rgb:0000/0000/0000000000000000000000\x07", 0, -1},
+  };
+  for (const Answer& a : answers) {
+    for (const bool split : {false, true}) {
+      KeyDecoder d;
+      std::string keys;
+      if (split) {
+        for (char c : a.bytes) d.Feed(std::string_view(&c, 1), keys);
+      } else {
+        d.Feed(a.bytes, keys);
+      }
+      EXPECT_EQ(Show(keys), a.what == std::string("status") ? "ab" : "") << a.what;
+      EXPECT_EQ(d.TakeStatusReports(), a.reports) << a.what;
+      EXPECT_EQ(d.TakeStatusReports(), 0) << a.what;
+      const auto bg = d.TakeBackground();
+      EXPECT_EQ(bg ? bg->r + bg->g + bg->b < 0.5 ? 0 : 1 : -1, a.background) << a.what;
+      EXPECT_FALSE(d.TakeBackground()) << a.what;
+    }
+  }
+  KeyDecoder d;
+  std::string keys;
+  d.Feed("\x1b]11;rgb:8000/4000/ffff\x07", keys);
+  const auto bg = d.TakeBackground();
+  ASSERT_TRUE(bg);
+  EXPECT_NEAR(bg->r, 0.5, 0.001);
+  EXPECT_NEAR(bg->g, 0.25, 0.001);
+  EXPECT_DOUBLE_EQ(bg->b, 1.0);
+}
+
 TEST(KeyDecoderTest, EscapeWaitsForTheTimeoutOrTheRestOfItsSequence) {
   KeyDecoder d;
   std::string keys;

@@ -108,7 +108,11 @@ void WriteLn(const A&... a) {
 bool KeyPressed();
 // Waits for one keystroke and consumes it; an extended key gives 0, then its scan code.
 char ReadKey();
-// Shows the screen and waits up to `ms` for a key without polling; true when a key is waiting.
+// Throws away every key waiting, those typed but not read from the terminal yet included,
+// without showing the screen: what is drawn next goes out in the same update.
+void DiscardKeys();
+// Shows the screen and waits up to `ms` for a key without polling, counted from when the terminal
+// shows it (at once but on a slow line); true when a key is waiting.
 bool WaitForKey(int ms);
 
 // Line input with echo: Backspace removes the last character, Escape all, other control keys are
@@ -125,7 +129,7 @@ std::string ReadLnString(std::size_t capacity = 255);
 
 // --- Clock and chance ---
 
-// Shows the screen and waits; keys typed meanwhile are kept.
+// Shows the screen and waits, from when the terminal shows it; keys typed meanwhile are kept.
 void Delay(int ms);
 // 0..n-1, uniformly; 0 when n < 1.
 int Random(int n);
