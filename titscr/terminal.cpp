@@ -241,7 +241,7 @@ class Terminal final : public Backend {
   int escape_ms_ = KeyDecoder::kEscapeTimeoutMs;
   uint64_t escape_deadline_ = 0;
   bool in_tmux_ = false;  // for the notice: tmux's status line may take the missing row
-  std::string held_;  // keys typed while the notice stands, given once the screen shows
+  std::string held_;      // keys typed while the notice stands, given once the screen shows
   // Pacing: whether the terminal answers the status query at all.
   enum class Answers { Unproven, Yes, Never };
   Answers answers_ = Answers::Unproven;
