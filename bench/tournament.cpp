@@ -73,8 +73,12 @@ Totals Tournament(const std::string& board, const Config& cfg, int games, int ma
     const auto start = Clock::now();
     const double cpu = CpuMicros();
     const char k = gobrik::Decide(g, left);
-    times.cpu.push_back(CpuMicros() - cpu);
-    times.wall.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    // Both clocks read before either is stored: a growing vector must not count as thinking.
+    const double cpu_spent = CpuMicros() - cpu;
+    const double wall_spent =
+        std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    times.cpu.push_back(cpu_spent);
+    times.wall.push_back(wall_spent);
     return k;
   };
   c.after_turn = [&](const State& before, const State& after) {
