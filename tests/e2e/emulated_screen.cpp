@@ -250,6 +250,16 @@ std::string EmulatedScreen::Row(int y) const {
   return out;
 }
 
+std::string EmulatedScreen::Joined() const {
+  std::string all;
+  for (int y = 1; y <= rows_; ++y) {
+    std::string row = Row(y);
+    row.resize(static_cast<std::size_t>(cols_), ' ');
+    all += row;
+  }
+  return all;
+}
+
 bool EmulatedScreen::Contains(std::string_view utf8) const {
   for (int y = 1; y <= rows_; ++y) {
     if (Row(y).find(utf8) != std::string::npos) return true;

@@ -65,6 +65,8 @@ class EmulatedScreen {
 
   // Row y as UTF-8, trailing blanks cut.
   std::string Row(int y) const;
+  // Every row, padded to the width, run together: a line the terminal wrapped reads whole.
+  std::string Joined() const;
   // Whether any row holds `utf8`.
   bool Contains(std::string_view utf8) const;
   // Every row, numbered, and the cursor: for a failure message.

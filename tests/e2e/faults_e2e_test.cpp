@@ -22,25 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The terminal as the program found it: modes, main screen, cursor, plain pen.
-void ExpectTerminalBack(const PtySession& s) {
-  EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes())) << DescribeModes(s.Modes());
-  EXPECT_FALSE(s.screen().AltScreen());
-  EXPECT_TRUE(s.screen().CursorVisible());
-  EXPECT_TRUE(s.screen().PenIsPlain());
-}
-
-// The rows of the screen run together, so that a line the terminal wrapped reads whole.
-std::string Joined(const PtySession& s) {
-  std::string all;
-  for (int y = 1; y <= s.screen().rows(); ++y) {
-    std::string row = s.screen().Row(y);
-    row.resize(static_cast<std::size_t>(s.screen().cols()), ' ');
-    all += row;
-  }
-  return all;
-}
-
 // Milliseconds since `t`.
 long long Since(Clock::time_point t) {
   return std::chrono::duration_cast<Ms>(Clock::now() - t).count();
@@ -90,6 +71,17 @@ class Faults : public InProgramFolder<> {
   }
 };
 
+// Quits at the menu, the changes still unsaved: the warning, yes, exit 0, the terminal back.
+void QuitWithTheChangesUnsaved(PtySession& s) {
+  s.Send("14\r");
+  ASSERT_TRUE(s.WaitForText("Your changes haven't been saved!"));
+  s.Send("y\r");
+  const auto end = s.WaitExit();
+  ASSERT_TRUE(end) << s.Dump();
+  EXPECT_TRUE(end->exited && end->code == 0) << Describe(*end);
+  EXPECT_TRUE(GaveTheTerminalBack(s));
+}
+
 // A FIFO as the copy file, with the test holding its reading end and a pipe of one page.
 class PipeCopy : public Faults {
  protected:
@@ -131,13 +123,7 @@ TEST_F(PipeCopy, AReaderThatLeavesIsAFailedWriteAndTheMenuComesBack) {
   s->Send(" ");
   ASSERT_TRUE(s->WaitForText("Your Choice:"));
   // The change is still unsaved.
-  s->Send("14\r");
-  ASSERT_TRUE(s->WaitForText("Your changes haven't been saved!"));
-  s->Send("y\r");
-  const auto end = s->WaitExit();
-  ASSERT_TRUE(end) << s->Dump();
-  EXPECT_TRUE(end->exited && end->code == 0) << Describe(*end);
-  ExpectTerminalBack(*s);
+  ASSERT_NO_FATAL_FAILURE(QuitWithTheChangesUnsaved(*s));
 }
 
 TEST_F(PipeCopy, AReaderThatStopsReadingLetsEveryEndingSignalEndTheProgramAtOnce) {
@@ -174,7 +160,7 @@ TEST_F(PipeCopy, AReaderThatStopsReadingLetsEveryEndingSignalEndTheProgramAtOnce
     ASSERT_TRUE(end) << s->Dump();
     EXPECT_LT(Since(asked), 500);
     EXPECT_TRUE(end->exited && end->code == way.code) << Describe(*end);
-    ExpectTerminalBack(*s);
+    EXPECT_TRUE(GaveTheTerminalBack(*s));
     EXPECT_NE(Bytes("LONG-RECOVERED.BMD").find("\r\nTom\r\n"), std::string::npos);
     // The next run reads a pipe emptied of this one's sentences.
     char drain[4096];
@@ -191,13 +177,7 @@ TEST_F(Faults, ASaveOverTheFileSizeLimitFailsAndKeepsTheOldFileAndTheChanges) {
   s->Send(" ");
   ASSERT_TRUE(s->WaitForText("Your Choice:"));
   EXPECT_EQ(Bytes("LONG.BMD"), LongLists());
-  s->Send("14\r");
-  ASSERT_TRUE(s->WaitForText("Your changes haven't been saved!"));
-  s->Send("y\r");
-  const auto end = s->WaitExit();
-  ASSERT_TRUE(end) << s->Dump();
-  EXPECT_TRUE(end->exited && end->code == 0) << Describe(*end);
-  ExpectTerminalBack(*s);
+  ASSERT_NO_FATAL_FAILURE(QuitWithTheChangesUnsaved(*s));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     names.push_back(e.path().filename());
@@ -306,11 +286,11 @@ TEST_F(Faults, AHugeBoardFileIsRefusedAtOnceNamingItEvenUnderAMemoryLimit) {
   ASSERT_TRUE(end) << s->Dump();
   EXPECT_LT(Since(asked), 250);
   EXPECT_TRUE(end->exited && end->code == 1) << Describe(*end);
-  EXPECT_NE(Joined(*s).find("gobrikboard: cannot read " + board.string() +
-                            ": too long for a board (over 65536 bytes)"),
+  EXPECT_NE(s->screen().Joined().find("gobrikboard: cannot read " + board.string() +
+                                      ": too long for a board (over 65536 bytes)"),
             std::string::npos)
       << s->Dump();
-  ExpectTerminalBack(*s);
+  EXPECT_TRUE(GaveTheTerminalBack(*s));
   EXPECT_LT(end->usage.ru_maxrss, 64 * 1024);  // kilobytes
 }
 
@@ -341,7 +321,7 @@ TEST_F(Faults, ABreakInTheMiddleOfALargeBackupEndsItAtOnceLeavingNoCopy) {
   ASSERT_TRUE(end) << s.Dump();
   EXPECT_LT(Since(asked), 250);
   EXPECT_TRUE(end->exited && end->code == 128 + SIGINT) << Describe(*end);
-  ExpectTerminalBack(s);
+  EXPECT_TRUE(GaveTheTerminalBack(s));
   EXPECT_TRUE(std::filesystem::is_empty(drive));
 }
 

@@ -37,17 +37,6 @@ class RecoveryTest : public InProgramFolder<::testing::TestWithParam<WayOut>> {
     if (!GetParam().terminal_left) return;
     EXPECT_TRUE(GaveTheTerminalBack(s));
   }
-
-  // The rows of the screen run together, so that a line the terminal wrapped reads whole.
-  static std::string Joined(const PtySession& s) {
-    std::string all;
-    for (int y = 1; y <= s.screen().rows(); ++y) {
-      std::string row = s.screen().Row(y);
-      row.resize(static_cast<std::size_t>(s.screen().cols()), ' ');
-      all += row;
-    }
-    return all;
-  }
 };
 
 TEST_P(RecoveryTest, UnsavedListsAreWrittenBesideTheDataFile) {
@@ -64,8 +53,9 @@ TEST_P(RecoveryTest, UnsavedListsAreWrittenBesideTheDataFile) {
   EXPECT_EQ(Bytes("BLATHERMILL-RECOVERED.BMD"), expected);
   if (GetParam().terminal_left) {
     // Written once the terminal was given back, so it stands on the shell's screen.
-    EXPECT_NE(Joined(*s).find("blathermill: unsaved changes written to " + dir_.string() +
-                              "/BLATHERMILL-RECOVERED.BMD (load it as \"BLATHERMILL-RECOVERED\""),
+    EXPECT_NE(s->screen().Joined().find(
+                  "blathermill: unsaved changes written to " + dir_.string() +
+                  "/BLATHERMILL-RECOVERED.BMD (load it as \"BLATHERMILL-RECOVERED\""),
               std::string::npos)
         << s->Dump();
   }
