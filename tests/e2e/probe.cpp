@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "backend.h"
 #include "model_dump.h"
+#include "the_console.h"
 #include "titscr.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Internal header, not installed.
 // The toolkit's own credit and contact texts, shown by the title screen and the screen saver.
 #pragma once
 

@@ -1,5 +1,6 @@
-// What shows the screen model and fills the key queue: the real terminal, or the headless
-// stand-in of the tests. The toolkit pushes the model to a backend only when it is about to wait.
+// Internal header, not installed: what shows the screen model and fills the key queue (the real
+// terminal, or the headless stand-in of the tests). The toolkit pushes the model to a backend only
+// when it is about to wait.
 //
 // Failure: a backend that cannot go on ends the program with a Halt (input gone for good, a break,
 // a hang-up or a termination request); it reports nothing else.
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 
 #include "screen.h"
 
@@ -36,34 +38,17 @@ class Backend {
   virtual uint64_t ClockSeed() { return 0; }
   // Runs `work` so that a break or termination arriving meanwhile waits until it is done.
   virtual void Uninterrupted(const std::function<void()>& work) { work(); }
-  // The exit code of a break, hang-up or termination request that came in and has not ended the
-  // program yet, else 0. A file operation that may wait long asks, so that such a request ends
-  // the program at once and not when the file lets go.
-  virtual int PendingHalt() { return 0; }
 };
 
-// Runs `work` with breaks, hang-ups and termination requests held until it is done; the
-// terminal's way, which the headless backend shares so that tests see the same.
-void HoldingEndingSignals(const std::function<void()>& work);
-
-// The console the toolkit's operations act on: one model, one key queue, one backend.
-struct Console {
-  Screen screen;
-  std::deque<char> keys;
-  Backend* backend = nullptr;
+// A backend on a device of its own (the terminal): taken as the program starts, given back as it
+// ends.
+class DeviceBackend : public Backend {
+ public:
+  // Takes the device; returns what is missing when it cannot.
+  virtual std::string Open() = 0;
+  // Gives the device back as it was found, then shows the `last` screen's words when the program
+  // came to its end (nullptr: it did not); does nothing the second time.
+  virtual void Close(const Screen* last) = 0;
 };
-
-// The one console of the process.
-Console& TheConsole();
-// Puts `backend` behind the console (nullptr: none); resets the model and the key queue.
-void Attach(Backend* backend);
-// Shows the model when it changed.
-void Present();
-
-// Runs `program` with `backend` behind the console, as Run does: catches a Halt, calls `restore`
-// to give the terminal back, then the abandon handler when the program was abandoned, then writes
-// the Halt's message on standard error. Returns the exit code.
-int RunOn(Backend& backend, const std::function<void()>& program,
-          const std::function<void()>& restore);
 
 }  // namespace titscr

@@ -12,6 +12,8 @@
 //
 // Signal handlers only set a flag and write a byte to a pipe that the wait polls, so that all
 // the real work (ending the program, resizing, suspending) happens in the wait, outside them.
+#include "terminal.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -31,8 +33,8 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +45,7 @@
 #include "keydecode.h"
 #include "render.h"
 #include "screen.h"
+#include "signals.h"
 
 #define NCURSES_NOMACROS
 #ifndef NCURSES_WIDECHAR
@@ -56,7 +59,6 @@ namespace {
 // --- What the signal handlers share with the rest: the flags, the wake-up pipe and what a
 // crash handler needs to give the terminal back. Handlers may touch nothing else. ---
 
-volatile sig_atomic_t halt_signal = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t suspend_asked = 0;
 volatile sig_atomic_t continued = 0;
@@ -69,7 +71,6 @@ struct termios original_termios;
 char reset_bytes[256];
 std::size_t reset_len = 0;
 
-constexpr int kHaltSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -84,7 +85,7 @@ void Wake() {
 
 // A break, termination or hang-up: the wait ends the program.
 void OnHaltSignal(int sig) {
-  if (!halt_signal) halt_signal = sig;
+  NoteHalt(sig);
   Wake();
 }
 
@@ -113,15 +114,6 @@ void OnCrashSignal(int sig) {
 void SetPipeFlags(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-// The name the program was started under, for its messages.
-const char* ProgramName() {
-#if defined(__APPLE__) || defined(__FreeBSD__)
-  return getprogname();
-#else
-  return program_invocation_short_name;
-#endif
 }
 
 // Whether characters are encoded in UTF-8 in the current locale.
@@ -160,13 +152,13 @@ bool Dark(const KeyDecoder::Rgb& c) {
   return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b < 0.15;
 }
 
-class Terminal final : public Backend {
+class Terminal final : public DeviceBackend {
  public:
   // Takes the terminal; returns what is missing when it cannot.
-  std::string Open();
+  std::string Open() override;
   // Gives the terminal back as it was found, then writes the `last` screen's text on it when the
   // program came to its end; does nothing the second time.
-  void Close(const Screen* last = nullptr);
+  void Close(const Screen* last) override;
 
   void Present(Screen& s) override;
   void Wait(int ms, Screen& s, std::deque<char>& keys) override;
@@ -174,7 +166,6 @@ class Terminal final : public Backend {
   int MaxRows() override { return LINES; }
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override;
-  int PendingHalt() override { return halt_signal ? 128 + halt_signal : 0; }
   bool Behind() override { return !Free() || behind_ || held_frame_; }
 
  private:
@@ -259,7 +250,7 @@ class Terminal final : public Backend {
   bool background_asked_ = false;  // the background query waits for its answer
   uint64_t startup_deadline_ = 0;
   Screen* model_ = nullptr;  // the model last presented, for the frame at the end
-  struct sigaction saved_halt_[std::size(kHaltSignals)] = {};
+  struct sigaction saved_halt_[std::size(kEndingSignals)] = {};
   struct sigaction saved_crash_[std::size(kCrashSignals)] = {};
   struct sigaction saved_job_[std::size(kJobSignals)] = {};
   stack_t saved_stack_ = {};
@@ -351,8 +342,8 @@ void Terminal::PrepareResetBytes() {
 void Terminal::InstallHandlers() {
   const bool first = !handlers_;
   if (first) {
-    for (std::size_t i = 0; i < std::size(kHaltSignals); ++i)
-      sigaction(kHaltSignals[i], nullptr, &saved_halt_[i]);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+      sigaction(kEndingSignals[i], nullptr, &saved_halt_[i]);
     for (std::size_t i = 0; i < std::size(kJobSignals); ++i)
       sigaction(kJobSignals[i], nullptr, &saved_job_[i]);
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
@@ -369,9 +360,9 @@ void Terminal::InstallHandlers() {
   // a silent FIFO), so that the program ends at once; the text files then end it.
   sa.sa_flags = 0;
   sa.sa_handler = OnHaltSignal;
-  for (std::size_t i = 0; i < std::size(kHaltSignals); ++i) {
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
     // A signal the caller set to be ignored (nohup, a background job) stays ignored.
-    if (saved_halt_[i].sa_handler != SIG_IGN) sigaction(kHaltSignals[i], &sa, nullptr);
+    if (saved_halt_[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &sa, nullptr);
   }
   // Interrupted file reads and writes carry on by themselves; the wait has its pipe.
   sa.sa_flags = SA_RESTART;
@@ -385,8 +376,8 @@ void Terminal::InstallHandlers() {
 
 void Terminal::RestoreHandlers() {
   if (!handlers_) return;
-  for (std::size_t i = 0; i < std::size(kHaltSignals); ++i)
-    sigaction(kHaltSignals[i], &saved_halt_[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], &saved_halt_[i], nullptr);
   for (std::size_t i = 0; i < std::size(kJobSignals); ++i)
     sigaction(kJobSignals[i], &saved_job_[i], nullptr);
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
@@ -422,7 +413,7 @@ void Terminal::Close(const Screen* last) {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-  halt_signal = 0;
+  ClearHalt();
   resized = 0;
   suspend_asked = 0;
   continued = 0;
@@ -662,7 +653,7 @@ void Terminal::Resume(Screen& s) {
 }
 
 void Terminal::HandleSignals(Screen& s) {
-  if (halt_signal) throw Halted{128 + halt_signal, {}, true};
+  if (const int code = PendingHalt()) throw Halted{code, {}, true};
   if (suspend_asked) {
     suspend_asked = 0;
     Suspend(s);
@@ -789,41 +780,8 @@ uint64_t Terminal::ClockSeed() {
 
 }  // namespace
 
-void HoldingEndingSignals(const std::function<void()>& work) {
-  sigset_t ending, old;
-  sigemptyset(&ending);
-  for (int sig : kHaltSignals) sigaddset(&ending, sig);
-  sigprocmask(SIG_BLOCK, &ending, &old);
-  work();
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-int Run(const std::function<void()>& program) {
-  Terminal terminal;
-  if (std::string missing = terminal.Open(); !missing.empty()) {
-    terminal.Close();
-    std::cerr << ProgramName() << ": cannot start: " << missing << '\n';
-    return 1;
-  }
-  bool ended = false;  // the program came to its end, not to a Halt
-  try {
-    return RunOn(
-        terminal,
-        [&] {
-          program();
-          ended = true;
-        },
-        [&] { terminal.Close(ended ? &TheConsole().screen : nullptr); });
-  } catch (const std::exception& e) {
-    terminal.Close();
-    Attach(nullptr);
-    std::cerr << ProgramName() << ": " << e.what() << '\n';
-  } catch (...) {
-    terminal.Close();
-    Attach(nullptr);
-    std::cerr << ProgramName() << ": stopped by an unexpected error\n";
-  }
-  return 1;
+std::unique_ptr<DeviceBackend> MakeTerminal() {
+  return std::make_unique<Terminal>();
 }
 
 }  // namespace titscr

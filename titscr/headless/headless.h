@@ -1,3 +1,4 @@
+// Internal header, not installed.
 // The headless backend of the tests: scripted keys, a virtual clock whose waits return at once,
 // and the screen model open for reading.
 //

@@ -1,3 +1,4 @@
+// Internal header, not installed.
 // The decoder from the bytes a terminal sends to the key codes of the queue: ordinary keys as
 // their code page 437 byte, extended keys as 0 followed by the scan code. It knows the escape
 // sequences of the common terminals (xterm, vt100/220, rxvt, the Linux console) and takes typed

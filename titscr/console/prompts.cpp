@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "dos.h"
-#include "screen.h"
+#include "the_console.h"
 
 namespace titscr {
 
@@ -44,19 +44,19 @@ namespace {
 struct EditCursor {
   int y0;  // the field's first row
   int tx, ty;
-  int Pos() const { return (ty - y0) * Screen::kCols + tx; }
+  int Pos() const { return (ty - y0) * kScreenCols + tx; }
   void Place(int q) {
-    tx = (q - 1) % Screen::kCols + 1;
-    ty = y0 + (q - 1) / Screen::kCols;
+    tx = (q - 1) % kScreenCols + 1;
+    ty = y0 + (q - 1) / kScreenCols;
   }
   void Left() {
     if (--tx < 1) {
-      tx = Screen::kCols;
+      tx = kScreenCols;
       if (ty != y0) --ty;
     }
   }
   void Right() {
-    if (++tx > Screen::kCols) {
+    if (++tx > kScreenCols) {
       tx = 1;
       ++ty;
     }
@@ -67,7 +67,7 @@ struct EditCursor {
 // returns the field's row: a field that ran off the bottom would scroll while it is drawn and
 // leave the cursor off its text.
 int MakeRoom(int x, int y, int len) {
-  const int rows = (x - 1 + len) / Screen::kCols + 1;
+  const int rows = (x - 1 + len) / kScreenCols + 1;
   const int over = y + rows - 1 - ScreenRows();
   if (over <= 0) return y;
   GotoXY(1, ScreenRows());

@@ -1,3 +1,4 @@
+// Internal header, not installed.
 // How the screen model reaches a terminal: the bytes that turn what the terminal shows into what
 // the model holds. The renderer remembers every cell it has put on the terminal, its pen (colour,
 // bold, blink) and its cursor, so that an update sends only the cells that differ, changes the

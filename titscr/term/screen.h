@@ -1,3 +1,4 @@
+// Internal header, not installed.
 // The screen model: a grid of cells (a code page 437 byte and a colour) with a cursor and a
 // current colour, and the writing rules that act on it. The terminal only shows this grid;
 // tests read it. Its operations cannot fail: a position off the grid is ignored.

@@ -15,9 +15,9 @@
 #include <exception>
 #include <limits>
 
-#include "backend.h"
 #include "console.h"
 #include "dos.h"
+#include "signals.h"
 
 namespace titscr {
 
@@ -53,7 +53,7 @@ std::FILE* OpenToRead(const std::string& path) {
 // Whether a break or termination request is waiting: it ends the program here, or, when the
 // program is being ended already, the operation gives up instead of waiting on.
 bool Halting() {
-  const int code = TheConsole().backend->PendingHalt();
+  const int code = PendingHalt();
   if (code == 0) return false;
   if (std::uncaught_exceptions() == 0) throw Halted{code, {}, true};
   return true;
@@ -99,7 +99,7 @@ class WaitOnlyWhereEndingCanCome {
     if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
     sigset_t ending;
     sigemptyset(&ending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    AddEndingSignals(ending);
     pthread_sigmask(SIG_BLOCK, &ending, &outside_);
   }
   ~WaitOnlyWhereEndingCanCome() {

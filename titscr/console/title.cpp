@@ -7,7 +7,7 @@
 #include "console.h"
 #include "credits.h"
 #include "prompts.h"
-#include "screen.h"
+#include "the_console.h"
 
 namespace titscr {
 namespace {
@@ -20,10 +20,10 @@ void DrawFrame() {
   for (int j = 1; j <= 25; j += 2) {
     GotoXY(1, j);
     Write('*');
-    GotoXY(Screen::kCols, j);
+    GotoXY(kScreenCols, j);
     Write('*');  // at row 25 this fills the bottom-right cell, and the screen scrolls
   }
-  for (int j = 1; j < Screen::kCols; j += 2) {
+  for (int j = 1; j < kScreenCols; j += 2) {
     GotoXY(j, 1);
     Write('*');
     GotoXY(j, 25);
@@ -33,14 +33,14 @@ void DrawFrame() {
 
 void DrawTexts(std::string_view np, std::string_view athr, double v) {
   PickColor();
-  GotoXY(Screen::kCols / 2 - static_cast<int>(np.size()) / 2, 3);
+  GotoXY(kScreenCols / 2 - static_cast<int>(np.size()) / 2, 3);
   Write(np);
   PickColor();
   GotoXY(26, 7);
   Write(credits::kCredit);
   if (!athr.empty()) {
     PickColor();
-    GotoXY(Screen::kCols / 2 - (static_cast<int>(athr.size()) + 11) / 2, 5);
+    GotoXY(kScreenCols / 2 - (static_cast<int>(athr.size()) + 11) / 2, 5);
     Write(credits::kLeadIn);
     Write(athr);
   }

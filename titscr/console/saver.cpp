@@ -5,7 +5,7 @@
 #include "console.h"
 #include "credits.h"
 #include "prompts.h"
-#include "screen.h"
+#include "the_console.h"
 #include "title.h"
 
 namespace titscr {
@@ -28,7 +28,7 @@ void ScreenSaver() {
   ClrScr();
   do {
     PickColor();
-    const int i = DecorRandom(Screen::kCols) + 1;
+    const int i = DecorRandom(kScreenCols) + 1;
     const int j = DecorRandom(25) + 1;
     GotoXY(i, j);
     Write(DecorRandom(10));

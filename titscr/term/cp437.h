@@ -1,3 +1,4 @@
+// Internal header, not installed.
 // Code page 437, the PC character set, and its Unicode glyphs. Every byte has a glyph: nothing
 // here can fail.
 #pragma once

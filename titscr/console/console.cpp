@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "backend.h"
+#include "the_console.h"
 
 namespace titscr {
 

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <map>
 
-#include "backend.h"
 #include "console.h"
+#include "signals.h"
+#include "the_console.h"
 
 namespace titscr::headless {
 namespace {

@@ -1,0 +1,62 @@
+// The program's entry point: chooses the backend, takes its device, runs the program on it and
+// gives the device back on every way out.
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "console.h"
+#include "terminal.h"
+#include "the_console.h"
+
+namespace titscr {
+
+namespace {
+
+// The name the program was started under, for its messages.
+const char* ProgramName() {
+#if defined(__APPLE__) || defined(__FreeBSD__)
+  return getprogname();
+#else
+  return program_invocation_short_name;
+#endif
+}
+
+// The backend the program runs on.
+std::unique_ptr<DeviceBackend> ChooseBackend() {
+  return MakeTerminal();
+}
+
+}  // namespace
+
+int Run(const std::function<void()>& program) {
+  const std::unique_ptr<DeviceBackend> backend = ChooseBackend();
+  if (std::string missing = backend->Open(); !missing.empty()) {
+    backend->Close(nullptr);
+    std::cerr << ProgramName() << ": cannot start: " << missing << '\n';
+    return 1;
+  }
+  bool ended = false;  // the program came to its end, not to a Halt
+  try {
+    return RunOn(
+        *backend,
+        [&] {
+          program();
+          ended = true;
+        },
+        [&] { backend->Close(ended ? &TheConsole().screen : nullptr); });
+  } catch (const std::exception& e) {
+    backend->Close(nullptr);
+    Attach(nullptr);
+    std::cerr << ProgramName() << ": " << e.what() << '\n';
+  } catch (...) {
+    backend->Close(nullptr);
+    Attach(nullptr);
+    std::cerr << ProgramName() << ": stopped by an unexpected error\n";
+  }
+  return 1;
+}
+
+}  // namespace titscr
