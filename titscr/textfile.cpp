@@ -28,6 +28,8 @@ namespace {
 constexpr int kCtrlZ = 26;
 // Bytes gathered before they go to the file in one write.
 constexpr std::size_t kGather = 64 * 1024;
+// Bytes read between two looks at the halt flag.
+constexpr unsigned kLookEvery = 4096;
 
 // Opens `path` without waiting on a FIFO that nobody holds open at the other end, then makes the
 // descriptor blocking again for ordinary use.
@@ -55,7 +57,9 @@ std::FILE* OpenToRead(const std::string& path) {
 // Whether a break or termination request is waiting: it ends the program here, or, when the
 // program is being ended already, the operation gives up instead of waiting on.
 bool Halting() {
-  const int code = TheConsole().backend->PendingHalt();
+  // Without a console (the command line) the signals keep their defaults and end it themselves.
+  Backend* backend = TheConsole().backend;
+  const int code = backend ? backend->PendingHalt() : 0;
   if (code == 0) return false;
   if (std::uncaught_exceptions() == 0) throw Halted{code, {}, true};
   return true;
@@ -453,6 +457,16 @@ void TextFile::ResetFrom(std::string_view bytes) {
 
 int TextFile::Get() {
   if (in_memory_) return pos_ < mem_.size() ? static_cast<unsigned char>(mem_[pos_++]) : EOF;
+  // A signal never interrupts the read of a regular file, so a long one looks at the halt flag
+  // every few kilobytes: a break ends the reading of a huge file at once.
+  static unsigned read_since_look = 0;
+  if (++read_since_look == kLookEvery) {
+    read_since_look = 0;
+    if (Halting()) {
+      Fail(EINTR);
+      return EOF;
+    }
+  }
   for (;;) {
     const int c = std::getc(fp_);
     if (c != EOF || !std::ferror(fp_)) return c;
