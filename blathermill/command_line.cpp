@@ -56,8 +56,8 @@ About Blathermill() {
           "\n"
           "Files:\n"
           "  NAME.BMD                 a data file: 550 CR LF lines in code page 437\n"
-          "  NAME-RECOVERED.BMD       the lists, written when the program is ended with\n"
-          "                           unsaved changes\n"
+          "  NAME-RECOVERED.BMD       the lists, written when the program is ended, or a\n"
+          "                           load replaces them, with unsaved changes\n"
           "  " +
               SamplePath() +
               "\n"
