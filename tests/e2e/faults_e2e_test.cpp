@@ -28,6 +28,29 @@ long long Since(Clock::time_point t) {
   return std::chrono::duration_cast<Ms>(Clock::now() - t).count();
 }
 
+// A way to end the program from outside, and the exit code it gives.
+struct Ending {
+  const char* name;
+  std::function<void(PtySession&)> take;
+  int code;
+};
+const Ending kEndings[] = {
+    {"Ctrl-C", [](PtySession& s) { s.Send("\x03"); }, 128 + SIGINT},
+    {"SIGTERM", [](PtySession& s) { s.Signal(SIGTERM); }, 128 + SIGTERM},
+    {"SIGHUP", [](PtySession& s) { s.Signal(SIGHUP); }, 128 + SIGHUP},
+};
+
+// Ends the program by `way`: it must be gone within 0.5 s with its code, the terminal given back.
+void EndsAtOnce(PtySession& s, const Ending& way) {
+  const auto asked = Clock::now();
+  way.take(s);
+  const auto end = s.WaitExit();
+  ASSERT_TRUE(end) << s.Dump();
+  EXPECT_LT(Since(asked), 500);
+  EXPECT_TRUE(end->exited && end->code == way.code) << Describe(*end);
+  EXPECT_TRUE(GaveTheTerminalBack(s));
+}
+
 // How far the process `pid` has read into its open file `path`, or -1 while it has none open.
 long long ReadOffset(pid_t pid, const std::filesystem::path& path) {
   const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
@@ -142,16 +165,7 @@ TEST_F(PipeCopy, AReaderThatLeavesIsAFailedWriteAndTheMenuComesBack) {
 }
 
 TEST_F(PipeCopy, AReaderThatStopsReadingLetsEveryEndingSignalEndTheProgramAtOnce) {
-  const struct {
-    const char* name;
-    std::function<void(PtySession&)> take;
-    int code;
-  } ways[] = {
-      {"Ctrl-C", [](PtySession& s) { s.Send("\x03"); }, 128 + SIGINT},
-      {"SIGTERM", [](PtySession& s) { s.Signal(SIGTERM); }, 128 + SIGTERM},
-      {"SIGHUP", [](PtySession& s) { s.Signal(SIGHUP); }, 128 + SIGHUP},
-  };
-  for (const auto& way : ways) {
+  for (const auto& way : kEndings) {
     SCOPED_TRACE(way.name);
     std::filesystem::remove(dir_ / "LONG-RECOVERED.BMD");
     auto s = StreamIntoThePipe();
@@ -169,13 +183,7 @@ TEST_F(PipeCopy, AReaderThatStopsReadingLetsEveryEndingSignalEndTheProgramAtOnce
           return still;
         },
         "a full pipe", Ms(10000)));
-    const auto asked = Clock::now();
-    way.take(*s);
-    const auto end = s->WaitExit();
-    ASSERT_TRUE(end) << s->Dump();
-    EXPECT_LT(Since(asked), 500);
-    EXPECT_TRUE(end->exited && end->code == way.code) << Describe(*end);
-    EXPECT_TRUE(GaveTheTerminalBack(*s));
+    ASSERT_NO_FATAL_FAILURE(EndsAtOnce(*s, way));
     EXPECT_NE(Bytes("LONG-RECOVERED.BMD").find("\r\nTom\r\n"), std::string::npos);
     // The next run reads a pipe emptied of this one's sentences.
     char drain[4096];
@@ -344,27 +352,13 @@ TEST_F(Faults, ABreakEndsTheLoadOfAHugeDataFileAtOnceWritingNothing) {
   const auto huge = dir_ / "HUGE.BMD";
   std::ofstream(huge, std::ios::binary) << "";
   std::filesystem::resize_file(huge, std::uintmax_t{20} << 30);  // sparse: 20 GB of byte 0
-  const struct {
-    const char* name;
-    std::function<void(PtySession&)> take;
-    int code;
-  } ways[] = {
-      {"Ctrl-C", [](PtySession& s) { s.Send("\x03"); }, 128 + SIGINT},
-      {"SIGTERM", [](PtySession& s) { s.Signal(SIGTERM); }, 128 + SIGTERM},
-  };
-  for (const auto& way : ways) {
+  for (const auto& way : kEndings) {
     SCOPED_TRACE(way.name);
     auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
     s->Send("10\rHUGE\r");
     ASSERT_TRUE(s->WaitUntil([&] { return ReadOffset(s->pid(), huge) > (64 << 20); },
                              "the load under way", Ms(10000)));
-    const auto asked = Clock::now();
-    way.take(*s);
-    const auto end = s->WaitExit();
-    ASSERT_TRUE(end) << s->Dump();
-    EXPECT_LT(Since(asked), 500);
-    EXPECT_TRUE(end->exited && end->code == way.code) << Describe(*end);
-    EXPECT_TRUE(GaveTheTerminalBack(*s));
+    ASSERT_NO_FATAL_FAILURE(EndsAtOnce(*s, way));
     EXPECT_EQ(support::Names(dir_.string()), std::vector<std::string>{"HUGE.BMD"});
   }
 }
