@@ -56,8 +56,8 @@ About Blathermill() {
           "\n"
           "Files:\n"
           "  NAME.BMD                 a data file: 550 CR LF lines in code page 437\n"
-          "  NAME-RECOVERED.BMD       the lists, written when the program is ended with\n"
-          "                           unsaved changes\n"
+          "  NAME-RECOVERED.BMD       the lists, written when the program is ended, or a\n"
+          "                           load replaces them, with unsaved changes\n"
           "  " +
               SamplePath() +
               "\n"
@@ -77,6 +77,23 @@ bool ParseCount(std::string_view text, uint64_t& n) {
          text.front() != '+';
 }
 
+// The most bytes the 550 lines of a data file may take: a save writes at most 63,850, and a file
+// whose 550th line has not ended this far in (/dev/zero, a disk image) is taken for no data file.
+constexpr std::size_t kMaxDataBytes = 1 << 20;
+
+// Reads the bytes of a data file up to the end of its 550th line or of its readable data. False
+// when they run past kMaxDataBytes.
+bool ReadBounded(TextFile& in, std::string& bytes) {
+  for (int lines = 0; lines < kDataLines;) {
+    const int c = in.ReadByte();
+    if (c == 26) return true;  // the end of the file, or of its readable data
+    if (bytes.size() == kMaxDataBytes) return false;
+    bytes.push_back(static_cast<char>(c));
+    if (c == '\r') ++lines;
+  }
+  return true;
+}
+
 // Prints `count` sentences from the data file `name`; the exit code.
 int PrintSentences(const About& about, std::string_view count, std::string_view name) {
   uint64_t n = 0;
@@ -90,13 +107,19 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
     std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
     return 1;
   }
-  State g;
-  ParseData(in, g.is, g.sc);
+  std::string bytes;
+  if (!ReadBounded(in, bytes)) {
+    std::cerr << about.name << ": cannot read " << path << ": too long for a data file (550 lines "
+              << "not ended within " << kMaxDataBytes << " bytes)\n";
+    return 1;
+  }
   if (!in.Ok()) {
     std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
     return 1;
   }
   in.Close();
+  State g;
+  ParseData(bytes, g.is, g.sc);
   g.Recount();
   Randomize();
   for (uint64_t i = 0; i < n; ++i)

@@ -2,6 +2,10 @@
 // that save and load it.
 #include "lists.h"
 
+#include <cstring>
+
+#include "recovery.h"
+
 namespace blathermill {
 
 using namespace titscr;
@@ -14,6 +18,7 @@ void State::Clear() {
   fn.clear();
   z.clear();
   modify = false;
+  on_disk.clear();
 }
 
 int16_t& State::Count(int list) {
@@ -77,11 +82,29 @@ void ReportFailure(std::string_view what, const TextFile& f) {
   WriteLn(line);
 }
 
-void PauseAfterFailure() {
+void PauseToRead() {
   Write("Press any key to continue");
   if (ReadKey() == 0) ReadKey();  // both codes of an extended key
   WriteLn();
 }
+
+namespace {
+
+// Writes the unsaved lists to a recovery file before a load replaces them, as a break would, and
+// says in one line where they went. False when no folder takes them: the load must not go on.
+bool KeepBeforeLoad(const State& g) {
+  const Recovered r = KeepRecovery(FormatData(g.is, g.sc), g.fn);
+  if (r.written) {
+    const std::string typed = r.name.substr(0, r.name.size() - std::strlen(kDataExtension));
+    WriteLn("Unsaved changes written to " + r.name + " (load it as \"" + typed + "\")");
+  } else {
+    WriteLn("Not loaded: the unsaved changes could not be written to " + r.name + ":  " + r.reason);
+  }
+  PauseToRead();
+  return r.written;
+}
+
+}  // namespace
 
 bool SaveData(State& g) {
   // The dialog fills a name of its own, so that a program ended in the middle of it still knows
@@ -91,19 +114,21 @@ bool SaveData(State& g) {
     FileSave(name, kDataExtension, "Enter the filename without extension:  ");
   g.out.Assign(name);
   bool ok = g.out.Rewrite();
+  std::string data = FormatData(g.is, g.sc);
   if (ok) {
     WriteLn("SAVING DATA!");
-    g.out.Write(FormatData(g.is, g.sc));
+    g.out.Write(data);
     ok = g.out.Close();
   }
   if (!ok) {
     if (g.out.IsOpen()) g.out.Close();
     ReportFailure("Could not save", g.out);
-    PauseAfterFailure();
+    PauseToRead();
     return false;
   }
   g.fn = name;
   g.modify = false;
+  g.on_disk = std::move(data);
   return true;
 }
 
@@ -117,7 +142,7 @@ void LoadData(State& g) {
   g.out.Assign(name);
   if (!g.out.Reset()) {
     ReportFailure("Could not load", g.out);
-    PauseAfterFailure();
+    PauseToRead();
     return;
   }
   WriteLn("LOADING DATA!");
@@ -128,13 +153,15 @@ void LoadData(State& g) {
   if (!g.out.Ok()) {
     ReportFailure("Could not load", g.out);
     g.out.Close();
-    PauseAfterFailure();
+    PauseToRead();
     return;
   }
   g.out.Close();
+  if (g.modify && FormatData(g.is, g.sc) != g.on_disk && !KeepBeforeLoad(g)) return;
   g.fn = name;
   g.is = is;
   g.sc = sc;
+  g.on_disk = FormatData(g.is, g.sc);
   g.Recount();
 }
 

@@ -50,6 +50,7 @@ struct State {
   int16_t nsc = 0;                              // used side comments
   std::string fn;                               // current data file, with its extension; or ""
   bool modify = false;                          // changes not yet written to a data file
+  std::string on_disk;                          // the lists as last saved or loaded, formatted
   titscr::TextFile out;                         // the one text file, open only inside one step
   std::string z;                                // the editors' edit buffer
   int16_t m = 0;                                // the menu choice
@@ -83,13 +84,16 @@ void ParseData(std::string_view bytes, Items& is, SideComments& sc);
 // file stays as it was, and `fn` and `modify` keep their values from before.
 bool SaveData(State& g);
 // Asks for a data file and reads it into the tables. A cancelled choice forgets `fn`; a file that
-// cannot be read leaves the tables and `fn` as they were, with one line that says why.
+// cannot be read leaves the tables and `fn` as they were, with one line that says why. Lists that
+// differ from the last file saved or loaded while changes are unsaved are written to a recovery
+// file first, and one line says where; when no folder takes them, nothing is loaded.
 void LoadData(State& g);
 
 // Writes the one line that reports a failed file operation: what failed, the file and the
 // system's reason.
 void ReportFailure(std::string_view what, const titscr::TextFile& f);
-// Waits for a key, so that a failure line can be read before the screen is cleared.
-void PauseAfterFailure();
+// Waits for a key, so that a failure line, or where unsaved changes went, can be read before the
+// screen is cleared.
+void PauseToRead();
 
 }  // namespace blathermill

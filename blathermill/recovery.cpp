@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "lists.h"
@@ -34,12 +35,20 @@ PathParts SplitDataName(const std::string& fn) {
   return parts;
 }
 
+// The longest name without its extension that the load dialog takes: a path is 79 characters.
+constexpr std::size_t kTypedMax = 79 - std::string_view(kDataExtension).size();
+
 // Writes `data` into a new file in `folder` under the first free recovery name of `stem`, through
-// `f`. True when written; otherwise `f` names the file tried last and keeps why it failed.
-bool WriteInto(TextFile& f, const std::string& folder, const std::string& stem,
+// `f`. The stem is cut so that the name, with the first `counted` characters of the folder before
+// it, stays one the load dialog takes. True when written; otherwise `f` names the file tried last
+// and keeps why it failed, or is untouched when no name fits.
+bool WriteInto(TextFile& f, const std::string& folder, std::size_t counted, const std::string& stem,
                const std::string& data) {
   for (int n = 1; n <= kMaxAttempts; ++n) {
-    f.Assign(folder + RecoveryName(stem, n));
+    const std::size_t suffix = RecoveryName({}, n).size() - std::strlen(kDataExtension);
+    if (counted + suffix >= kTypedMax) return false;
+    const std::size_t room = kTypedMax - counted - suffix;
+    f.Assign(folder + RecoveryName(stem.substr(0, room), n));
     if (f.RewriteNew()) {
       f.Write(data);
       return f.Close();
@@ -55,29 +64,39 @@ std::string RecoveryName(const std::string& stem, int n) {
   return stem + "-RECOVERED" + (n > 1 ? std::to_string(n) : std::string()) + kDataExtension;
 }
 
-std::string WriteRecovery(const std::string& data, const std::string& fn) {
+Recovered KeepRecovery(const std::string& data, const std::string& fn) {
   const auto [folder, stem] = fn.empty() ? PathParts{{}, kDefaultStem} : SplitDataName(fn);
   // Beside the data file first, then the current folder, then a short name there, then the
-  // user's home folder.
-  std::vector<std::pair<std::string, std::string>> places = {
-      {folder, stem}, {std::string(), stem}, {std::string(), kDefaultStem}};
+  // user's home folder. A name in the home folder is loaded from there, so its folder does not
+  // count towards the length.
+  struct Place {
+    std::string dir, name;
+    bool home;
+  };
+  std::vector<Place> places = {
+      {folder, stem, false}, {std::string(), stem, false}, {std::string(), kDefaultStem, false}};
   if (const std::string home = GetEnv("HOME"); !home.empty())
-    places.emplace_back(home.back() == '/' ? home : home + '/', stem);
+    places.push_back({home.back() == '/' ? home : home + '/', stem, true});
   TextFile f;
   std::vector<std::string> tried;
-  for (const auto& [dir, name] : places) {
-    const std::string key = dir + '/' + name;
+  for (const Place& p : places) {
+    const std::string key = p.dir + '/' + p.name;
     if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
     tried.push_back(key);
-    if (WriteInto(f, dir, name, data)) {
-      const std::string shown = FExpand(f.Name());
-      std::string typed = SplitPath(shown).name;
-      typed.resize(typed.size() - std::strlen(kDataExtension));
-      return "blathermill: unsaved changes written to " + shown + " (load it as \"" + typed +
-             "\" in that folder)";
-    }
+    if (WriteInto(f, p.dir, p.home ? 0 : p.dir.size(), p.name, data)) return {true, f.Name(), {}};
   }
-  return "blathermill: unsaved changes lost: cannot write " + FExpand(f.Name()) + ": " + f.Reason();
+  return {false, f.Name(), f.Reason()};
+}
+
+std::string WriteRecovery(const std::string& data, const std::string& fn) {
+  const Recovered r = KeepRecovery(data, fn);
+  if (!r.written)
+    return "blathermill: unsaved changes lost: cannot write " + FExpand(r.name) + ": " + r.reason;
+  const std::string shown = FExpand(r.name);
+  std::string typed = SplitPath(shown).name;
+  typed.resize(typed.size() - std::strlen(kDataExtension));
+  return "blathermill: unsaved changes written to " + shown + " (load it as \"" + typed +
+         "\" in that folder)";
 }
 
 void RunKeepingChanges(State& g, const std::function<void(State&)>& program) {

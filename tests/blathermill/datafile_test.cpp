@@ -187,7 +187,10 @@ TEST_F(DataFileOnDisk, SaveThenLoadGivesBackTheSameEntriesAndBytes) {
   State h;
   h.is[kSubjects][5] = "leftover";
   h.s = 1;
+  // Still flagged unsaved after an earlier load over changes, but the lists are that file's: there
+  // is nothing to keep before they are replaced.
   h.modify = true;
+  h.on_disk = FormatData(h.is, h.sc);
   hl::Start();
   hl::Keys(name + "\r");
   LoadData(h);

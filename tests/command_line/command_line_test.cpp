@@ -45,7 +45,8 @@ class CommandLine : public ::testing::Test {
     const fs::path out = dir_ / ".out", err = dir_ / ".err";
     const pid_t pid = fork();
     if (pid == 0) {
-      setsid();  // no controlling terminal
+      setsid();   // no controlling terminal
+      alarm(20);  // a run that never ends is ended, as SIGALRM: 142
       if (chdir(dir_.c_str()) != 0) _exit(127);
       const int in = open("/dev/null", O_RDONLY);
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -198,6 +199,34 @@ TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
     EXPECT_EQ(r.code, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, c.line);
+  }
+}
+
+// A file whose 550 lines do not end within a megabyte is no data file, however it goes on; one
+// whose lines do end in time is read, whatever follows them.
+TEST_F(CommandLine, AFileThatCannotBeADataFileIsOneLineAndExitCode1) {
+  const std::string too_long =
+      ": too long for a data file (550 lines not ended within 1048576 bytes)\n";
+  {
+    std::ofstream f(dir_ / "WIDE.BMD", std::ios::binary);
+    f << "Ann\r\n" << std::string(2 << 20, 'w') << "\r\n";
+  }
+  WriteData("TAIL.BMD", {{1, "Ann"}, {101, "sings"}});
+  std::ofstream(dir_ / "TAIL.BMD", std::ios::binary | std::ios::app) << std::string(2 << 20, 't');
+  const struct {
+    std::string name;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"/dev/zero", 1, "blathermill: cannot read /dev/zero" + too_long},
+      {"WIDE", 1, "blathermill: cannot read WIDE.BMD" + too_long},
+      {"TAIL", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const Result r = Blathermill({"--sentences", "1", c.name});
+    EXPECT_EQ(r.code, c.code) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out, c.code == 0 ? "Ann sings.\n" : "") << c.name;
   }
 }
 

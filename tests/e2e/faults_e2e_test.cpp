@@ -1,6 +1,7 @@
 // Both programs against faults that only a real terminal, a real signal or a real limit shows: a
 // copy file that is a pipe whose reader leaves or stops reading, a file-size limit, job control
-// under a wrapper, a huge board file and a break in the middle of a large backup.
+// under a wrapper, a huge board file, and a break in the middle of a large backup or of the load
+// of a huge data file.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -25,6 +26,43 @@ using Clock = std::chrono::steady_clock;
 // Milliseconds since `t`.
 long long Since(Clock::time_point t) {
   return std::chrono::duration_cast<Ms>(Clock::now() - t).count();
+}
+
+// A way to end the program from outside, and the exit code it gives.
+struct Ending {
+  const char* name;
+  std::function<void(PtySession&)> take;
+  int code;
+};
+const Ending kEndings[] = {
+    {"Ctrl-C", [](PtySession& s) { s.Send("\x03"); }, 128 + SIGINT},
+    {"SIGTERM", [](PtySession& s) { s.Signal(SIGTERM); }, 128 + SIGTERM},
+    {"SIGHUP", [](PtySession& s) { s.Signal(SIGHUP); }, 128 + SIGHUP},
+};
+
+// Ends the program by `way`: it must be gone within 0.5 s with its code, the terminal given back.
+void EndsAtOnce(PtySession& s, const Ending& way) {
+  const auto asked = Clock::now();
+  way.take(s);
+  const auto end = s.WaitExit();
+  ASSERT_TRUE(end) << s.Dump();
+  EXPECT_LT(Since(asked), 500);
+  EXPECT_TRUE(end->exited && end->code == way.code) << Describe(*end);
+  EXPECT_TRUE(GaveTheTerminalBack(s));
+}
+
+// How far the process `pid` has read into its open file `path`, or -1 while it has none open.
+long long ReadOffset(pid_t pid, const std::filesystem::path& path) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+    if (std::filesystem::read_symlink(e.path(), ec) != path || ec) continue;
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + e.path().filename().string());
+    std::string key;
+    long long pos = -1;
+    if (info >> key >> pos && key == "pos:") return pos;
+  }
+  return -1;
 }
 
 // A data file whose first entry of every list is a long one, so that each sentence is long.
@@ -127,16 +165,7 @@ TEST_F(PipeCopy, AReaderThatLeavesIsAFailedWriteAndTheMenuComesBack) {
 }
 
 TEST_F(PipeCopy, AReaderThatStopsReadingLetsEveryEndingSignalEndTheProgramAtOnce) {
-  const struct {
-    const char* name;
-    std::function<void(PtySession&)> take;
-    int code;
-  } ways[] = {
-      {"Ctrl-C", [](PtySession& s) { s.Send("\x03"); }, 128 + SIGINT},
-      {"SIGTERM", [](PtySession& s) { s.Signal(SIGTERM); }, 128 + SIGTERM},
-      {"SIGHUP", [](PtySession& s) { s.Signal(SIGHUP); }, 128 + SIGHUP},
-  };
-  for (const auto& way : ways) {
+  for (const auto& way : kEndings) {
     SCOPED_TRACE(way.name);
     std::filesystem::remove(dir_ / "LONG-RECOVERED.BMD");
     auto s = StreamIntoThePipe();
@@ -154,13 +183,7 @@ TEST_F(PipeCopy, AReaderThatStopsReadingLetsEveryEndingSignalEndTheProgramAtOnce
           return still;
         },
         "a full pipe", Ms(10000)));
-    const auto asked = Clock::now();
-    way.take(*s);
-    const auto end = s->WaitExit();
-    ASSERT_TRUE(end) << s->Dump();
-    EXPECT_LT(Since(asked), 500);
-    EXPECT_TRUE(end->exited && end->code == way.code) << Describe(*end);
-    EXPECT_TRUE(GaveTheTerminalBack(*s));
+    ASSERT_NO_FATAL_FAILURE(EndsAtOnce(*s, way));
     EXPECT_NE(Bytes("LONG-RECOVERED.BMD").find("\r\nTom\r\n"), std::string::npos);
     // The next run reads a pipe emptied of this one's sentences.
     char drain[4096];
@@ -323,6 +346,21 @@ TEST_F(Faults, ABreakInTheMiddleOfALargeBackupEndsItAtOnceLeavingNoCopy) {
   EXPECT_TRUE(end->exited && end->code == 128 + SIGINT) << Describe(*end);
   EXPECT_TRUE(GaveTheTerminalBack(s));
   EXPECT_TRUE(std::filesystem::is_empty(drive));
+}
+
+TEST_F(Faults, ABreakEndsTheLoadOfAHugeDataFileAtOnceWritingNothing) {
+  const auto huge = dir_ / "HUGE.BMD";
+  std::ofstream(huge, std::ios::binary) << "";
+  std::filesystem::resize_file(huge, std::uintmax_t{20} << 30);  // sparse: 20 GB of byte 0
+  for (const auto& way : kEndings) {
+    SCOPED_TRACE(way.name);
+    auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
+    s->Send("10\rHUGE\r");
+    ASSERT_TRUE(s->WaitUntil([&] { return ReadOffset(s->pid(), huge) > (64 << 20); },
+                             "the load under way", Ms(10000)));
+    ASSERT_NO_FATAL_FAILURE(EndsAtOnce(*s, way));
+    EXPECT_EQ(support::Names(dir_.string()), std::vector<std::string>{"HUGE.BMD"});
+  }
 }
 
 }  // namespace

@@ -115,13 +115,17 @@ TEST_F(TypedNames, ANameThatJustFitsIsTaken) {
 }
 
 TEST_F(TypedNames, AnEmptyNameAtASaveIsRefusedAndNoHiddenFileIsNamed) {
-  for (const Dialog* d : {&kDialogs[1], &kDialogs[2]}) {
-    SCOPED_TRACE(d->name);
-    hl::Start();
-    EXPECT_EQ(d->run("\rNEW\r"), std::string("NEW") + d->ext);
-    const std::string screen = hl::Dump();
-    EXPECT_EQ(Count(screen, "A name is needed!  Type one please!"), 1) << screen;
-    EXPECT_EQ(Count(screen, "That wouldn't be a good filename"), 0) << screen;
+  ASSERT_EQ(mkdir("sub", 0700), 0);
+  // Nothing after the last folder separator is no name either.
+  for (const char* typed : {"", "./", "sub/", "sub//"}) {
+    for (const Dialog* d : {&kDialogs[1], &kDialogs[2]}) {
+      SCOPED_TRACE(std::string(d->name) + ", \"" + typed + "\"");
+      hl::Start();
+      EXPECT_EQ(d->run(std::string(typed) + "\rNEW\r"), std::string("NEW") + d->ext);
+      const std::string screen = hl::Dump();
+      EXPECT_EQ(Count(screen, "A name is needed!  Type one please!"), 1) << screen;
+      EXPECT_EQ(Count(screen, "That wouldn't be a good filename"), 0) << screen;
+    }
   }
 }
 

@@ -24,7 +24,8 @@ bool NameFits(std::string_view typed, std::string_view fe, bool writing) {
             " characters please!");
     return false;
   }
-  if (writing && typed.empty()) {
+  // "sub/" names a folder, not a file in it: the extension alone would make a hidden file.
+  if (writing && (typed.empty() || typed.back() == '/')) {
     WriteLn("A name is needed!  Type one please!");
     return false;
   }

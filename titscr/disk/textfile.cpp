@@ -1,9 +1,11 @@
 // Text files read and written byte for byte: lines end in CR LF, a byte 26 ends the readable data,
 // and a file that is replaced goes through a temporary file and a rename so the old one survives
-// any failure.
+// any failure; one that a rename would split from its other names or hand to another owner is
+// rewritten in place, its old bytes kept aside until the new ones are on disk.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,8 @@ namespace {
 constexpr int kCtrlZ = 26;
 // Bytes gathered before they go to the file in one write.
 constexpr std::size_t kGather = 64 * 1024;
+// Bytes read between two looks at the halt flag.
+constexpr unsigned kLookEvery = 4096;
 
 // Opens `path` without waiting on a FIFO that nobody holds open at the other end, then makes the
 // descriptor blocking again for ordinary use.
@@ -166,6 +170,87 @@ std::string TempSuffix(unsigned attempt) {
   return s;
 }
 
+// Creates a hidden file beside `target` that no listing shows, named short enough for the longest
+// file name, open for reading and writing; the descriptor, or -1 with errno set. `name` gets its
+// path.
+int CreateBeside(const std::string& target, mode_t mode, std::string& name) {
+  const auto [dir, base] = SplitPath(target);
+  const std::string stem = dir + "." + base.substr(0, 200) + ".";
+  int fd = -1;
+  for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    name = stem + TempSuffix(attempt);
+    fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
+// Copies every byte of `from` over the start of `to`, then cuts `to` to that length and syncs it.
+// 0, or the reason it failed.
+int CopyOver(int from, int to) {
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = pread(from, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(to, buf + done, static_cast<std::size_t>(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return errno;
+      done += w;
+    }
+    at += n;
+  }
+  if (ftruncate(to, at) != 0 || fsync(to) != 0) return errno;
+  return 0;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Whether the file `target` must be rewritten in place to stay what it is: it has other hard links
+// (a rename would leave them the old contents), or the finished temporary file `fd` could not be
+// given its owner or group.
+bool KeepsItselfOnlyInPlace(int fd, const std::string& target) {
+  struct stat now {};
+  struct stat mine {};
+  if (stat(target.c_str(), &now) != 0 || fstat(fd, &mine) != 0 || !S_ISREG(now.st_mode))
+    return false;
+  return now.st_nlink > 1 || now.st_uid != mine.st_uid || now.st_gid != mine.st_gid;
+}
+
+// Puts the bytes of the finished file `temp` into `target` itself. The old bytes are copied into a
+// hidden file beside it first and put back should the rewrite fail; that copy is removed once the
+// new bytes are on disk, or stays (holding the old contents) when even putting them back failed.
+// 0, or the reason it failed.
+int RewriteInPlace(const std::string& temp, const std::string& target) {
+  QuietWrites quiet;
+  Fd from{open(temp.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (from.fd < 0) return errno;
+  Fd to{open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  if (to.fd < 0) return errno;
+  // Another instance rewriting the same file waits its turn, so the two never mix.
+  while (flock(to.fd, LOCK_EX) != 0)
+    if (errno != EINTR) return errno;
+  std::string kept;
+  Fd old{CreateBeside(target, 0600, kept)};
+  if (old.fd < 0) return errno;
+  if (const int err = CopyOver(to.fd, old.fd)) {
+    unlink(kept.c_str());
+    return err;
+  }
+  const int err = CopyOver(from.fd, to.fd);
+  if (err == 0 || CopyOver(old.fd, to.fd) == 0) unlink(kept.c_str());
+  return err;
+}
+
 // Syncs the folder that holds `path`, so that a rename into it lasts a power cut.
 void SyncFolder(const std::string& path) {
   const std::string folder = SplitPath(path).folder;
@@ -196,6 +281,7 @@ void TextFile::Begin(bool writing) {
   error_.clear();
   writing_ = writing;
   created_ = false;
+  keep_links_ = false;
   ctrlz_ = false;
   gathered_.clear();
 }
@@ -278,25 +364,26 @@ bool TextFile::Rewrite(Link link) {
     Fail(errno);
     return false;
   }
-  const auto [dir, base] = SplitPath(target);
-  if (base.empty()) {
+  if (SplitPath(target).name.empty()) {
     Fail(EISDIR);
     return false;
   }
-  // Hidden, so that no listing shows it, and short enough for the longest file name.
-  const std::string stem = dir + "." + base.substr(0, 200) + ".";
-  int fd = -1;
   std::string temp;
-  for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = stem + TempSuffix(attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = CreateBeside(target, exists ? 0600 : 0666, temp);
   if (fd < 0) {
     Fail(errno);
     return false;
   }
-  if (exists) fchmod(fd, st.st_mode & 07777);
+  if (exists) {
+    // Only root may give a file away, and others only a group they are in: where the system says
+    // no, Close rewrites the file in place instead. The mode goes last, as a change of owner
+    // clears the set-id bits.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Looked at again by Close.
+    }
+    fchmod(fd, st.st_mode & 07777);
+  }
+  keep_links_ = link == Link::Follow;
   out_ = fd;
   temp_ = temp;
   target_ = target;
@@ -336,13 +423,20 @@ bool TextFile::Close() {
   if (out_ < 0) return Ok();
   WriteOut();
   if ((!temp_.empty() || created_) && Ok() && fsync(out_) != 0) Fail(errno);
+  const bool in_place =
+      !temp_.empty() && Ok() && keep_links_ && KeepsItselfOnlyInPlace(out_, target_);
   if (close(out_) != 0) Fail(errno);
   out_ = -1;
   if (created_ && !Ok()) unlink(target_.c_str());
   created_ = false;
+  keep_links_ = false;
   if (!temp_.empty()) {
-    if (Ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
-    if (Ok()) {
+    if (Ok() && in_place) {
+      if (const int err = RewriteInPlace(temp_, target_)) Fail(err);
+    } else if (Ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+      Fail(errno);
+    }
+    if (Ok() && !in_place) {
       SyncFolder(target_);
     } else {
       unlink(temp_.c_str());
@@ -361,6 +455,16 @@ void TextFile::ResetFrom(std::string_view bytes) {
 
 int TextFile::Get() {
   if (in_memory_) return pos_ < mem_.size() ? static_cast<unsigned char>(mem_[pos_++]) : EOF;
+  // A signal never interrupts the read of a regular file, so a long one looks at the halt flag
+  // every few kilobytes: a break ends the reading of a huge file at once.
+  static unsigned read_since_look = 0;
+  if (++read_since_look == kLookEvery) {
+    read_since_look = 0;
+    if (Halting()) {
+      Fail(EINTR);
+      return EOF;
+    }
+  }
   for (;;) {
     const int c = std::getc(fp_);
     if (c != EOF || !std::ferror(fp_)) return c;

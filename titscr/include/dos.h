@@ -104,7 +104,10 @@ class TextFile {
   enum class Link { Follow, Replace };
   // Opens for writing from empty. An existing file is replaced only by Close, through a temporary
   // file in the same folder and a rename, so a failed write leaves the old file intact. A file
-  // whose permission bits let nobody write it is write-protected and refused.
+  // whose permission bits let nobody write it is write-protected and refused. With Follow, the
+  // file keeps its owner, group and mode where the system allows, and one with other hard links,
+  // or whose owner the new file cannot take, is rewritten in place from the temporary file, its old
+  // bytes kept in a second one until the new ones are on disk and put back should that fail.
   bool Rewrite(Link link = Link::Follow);
   // Opens a file that must not exist yet for writing, in place: never replaces a file, whatever
   // the case of its letters ("File exists" when one is there). A new file that fails is removed.
@@ -164,8 +167,9 @@ class TextFile {
   std::size_t pos_ = 0;
   bool in_memory_ = false;
   bool writing_ = false;
-  bool ctrlz_ = false;    // a byte 26 has ended the readable data
-  bool created_ = false;  // written in place by RewriteNew: removed again if it fails
+  bool ctrlz_ = false;       // a byte 26 has ended the readable data
+  bool created_ = false;     // written in place by RewriteNew: removed again if it fails
+  bool keep_links_ = false;  // Rewrite followed links: the file keeps its other names and owner
   std::string error_;
 };
 
