@@ -43,6 +43,7 @@
 #include "screen.h"
 #include "signals.h"
 #include "termcaps.h"
+#include "trace.h"
 
 #define NCURSES_NOMACROS
 #ifndef NCURSES_WIDECHAR
@@ -111,6 +112,8 @@ class Terminal final : public DeviceBackend {
   // Takes the answers the input found: the status answers to the pacer, the colour to the
   // renderer.
   void TakeAnswers();
+  // Traces bytes that went out or came in under `event`.
+  void Traced(std::string_view event, std::string_view bytes);
   // Reads input until every query is answered or `deadline` passes; keys are kept for later and
   // nothing is thrown, for the ways out.
   void AwaitAnswer(uint64_t deadline);
@@ -156,6 +159,7 @@ class Terminal final : public DeviceBackend {
   std::string held_;      // keys typed while the notice stands, given once the screen shows
   Pacer pacer_;
   BackgroundProbe background_;
+  Trace trace_;
   bool behind_ = false;      // only part of the last frame went out
   bool held_frame_ = false;  // a frame waits for the line to be free
   bool started_ = false;     // the first frame went out
@@ -168,6 +172,8 @@ std::string Terminal::Open() {
   if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
   const char* term = std::getenv("TERM");
   if (!term || !*term) return "TERM is not set, so the kind of terminal is unknown";
+  trace_.Open(std::getenv("TITSCR_TRACE"), MicrosNow());
+  if (trace_.on()) trace_.Event(MicrosNow(), "start", std::string("TERM=") + term);
 
   // Only the character type: numbers and the rest keep the C conventions the programs expect.
   std::setlocale(LC_CTYPE, "");
@@ -258,6 +264,8 @@ void Terminal::Close(const Screen* last) {
     SignalHandlers::ForgetCrashSettings();
   }
   signals_.Close();
+  if (trace_.on()) trace_.Event(MicrosNow(), "end");
+  trace_.Close();
 }
 
 void Terminal::Write(const std::string& bytes) {
@@ -278,7 +286,12 @@ void Terminal::Write(const std::string& bytes) {
 }
 
 void Terminal::WriteAtOnce(const std::string& bytes) {
+  if (trace_.on() && !bytes.empty()) Traced("sent-at-once", bytes);
   Write(bytes);
+}
+
+void Terminal::Traced(std::string_view event, std::string_view bytes) {
+  trace_.Event(MicrosNow(), event, std::to_string(bytes.size()) + " " + Trace::Escaped(bytes));
 }
 
 void Terminal::Send(std::string bytes, bool query_alone) {
@@ -286,21 +299,42 @@ void Terminal::Send(std::string bytes, bool query_alone) {
   if (!reenter_.empty()) bytes.insert(0, std::exchange(reenter_, {}));
   const bool asks = pacer_.Asks();
   if (asks) bytes += kStatusQuery;
+  if (trace_.on()) Traced(asks ? "sent" : "sent-unasked", bytes);
   Write(bytes);
   if (asks) pacer_.Sent(bytes.size(), MicrosNow());
 }
 
 void Terminal::ExpireQuery() {
-  pacer_.Expire(MicrosNow());
+  const Pacer::Expiry e = pacer_.Expire(MicrosNow());
+  if (e == Pacer::Expiry::None || !trace_.on()) return;
+  trace_.Event(MicrosNow(), "query-lost",
+               e == Pacer::Expiry::GaveUp ? "the terminal never answers: not asked again"
+                                          : "owed " + std::to_string(pacer_.owed()));
 }
 
 void Terminal::TakeAnswers() {
   for (const KeyDecoder::Answer& a : input_.TakeAnswers()) {
     if (a.kind == KeyDecoder::Answer::Kind::Background) {
       // Black and a dark default look the same, so a late answer may still switch them.
-      if (const auto dark = background_.Take(a.colour)) renderer_.SetDarkDefault(*dark);
+      const auto dark = background_.Take(a.colour);
+      if (dark) renderer_.SetDarkDefault(*dark);
+      if (trace_.on())
+        trace_.Event(MicrosNow(), "answer-colour",
+                     !dark   ? "not asked for"
+                     : *dark ? "dark"
+                             : "light");
+      continue;
+    }
+    const Pacer::Taken t = pacer_.Answered(MicrosNow());
+    if (!trace_.on()) continue;
+    if (t == Pacer::Taken::Late) {
+      trace_.Event(MicrosNow(), "answer-status", "late, owed " + std::to_string(pacer_.owed()));
+    } else if (t == Pacer::Taken::Freed) {
+      trace_.Event(MicrosNow(), "answer-status", "line free");
     } else {
-      pacer_.Answered(MicrosNow());
+      trace_.Event(MicrosNow(), "answer-status",
+                   "line free; speed learnt " + std::to_string(static_cast<long>(pacer_.rate())) +
+                       " bytes/s, parts of " + std::to_string(pacer_.PartBudget()) + " bytes");
     }
   }
 }
@@ -317,6 +351,7 @@ void Terminal::AwaitAnswer(uint64_t deadline) {
     if (!(p.revents & POLLIN)) return;  // hung up
     std::string decoded;
     if (input_.Read(512, Now(), decoded) <= 0) return;
+    if (trace_.on()) Traced("received", input_.last_bytes());
     held_ += decoded;
     TakeAnswers();
   }
@@ -346,6 +381,9 @@ void Terminal::Paint(Screen& s) {
   renderer_.SetSize(COLS, LINES);
   std::string out;
   behind_ = !renderer_.Frame(s, whole, out, pacer_.PartBudget());
+  if (behind_ && trace_.on())
+    trace_.Event(MicrosNow(), "frame-split",
+                 std::to_string(out.size()) + " bytes now, the rest when the line is free");
   for (int i = 0; i < s.bells(); ++i) renderer_.Bell(out);
   Send(std::move(out));
   whole_ = false;
@@ -376,8 +414,14 @@ void Terminal::Present(Screen& s) {
   model_ = &s;
   if (!started_) AwaitStartup();
   ExpireQuery();
+  const bool was_held = held_frame_;
   held_frame_ = !pacer_.Free(MicrosNow());
-  if (held_frame_) return;  // the newest model goes out once the terminal has caught up
+  if (held_frame_) {
+    if (trace_.on())
+      trace_.Event(MicrosNow(), was_held ? "frame-dropped" : "frame-held",
+                   was_held ? "a newer model replaces the one waiting" : "the line is busy");
+    return;  // the newest model goes out once the terminal has caught up
+  }
   if (LINES < s.rows() || COLS < Screen::kCols) {
     std::string out;
     if (!too_small_ || notice_rows_ != s.rows()) Notice(s.rows(), out);
@@ -460,13 +504,26 @@ void Terminal::Resume(Screen& s) {
 }
 
 void Terminal::HandleSignals(Screen& s) {
-  if (const int code = PendingHalt()) throw Halted{code, {}, true};
-  if (SignalHandlers::TakeSuspendAsked()) Suspend(s);
-  if (SignalHandlers::TakeContinued()) Resume(s);
-  if (SignalHandlers::TakeResized()) Resize(s);
+  if (const int code = PendingHalt()) {
+    if (trace_.on()) trace_.Event(MicrosNow(), "halt", "exit code " + std::to_string(code));
+    throw Halted{code, {}, true};
+  }
+  if (SignalHandlers::TakeSuspendAsked()) {
+    if (trace_.on()) trace_.Event(MicrosNow(), "suspend");
+    Suspend(s);
+  }
+  if (SignalHandlers::TakeContinued()) {
+    if (trace_.on()) trace_.Event(MicrosNow(), "continued");
+    Resume(s);
+  }
+  if (SignalHandlers::TakeResized()) {
+    if (trace_.on()) trace_.Event(MicrosNow(), "resized");
+    Resize(s);
+  }
 }
 
 void Terminal::InputEnded() {
+  if (trace_.on()) trace_.Event(MicrosNow(), "input-ended");
   throw Halted{128 + SIGHUP, {}, true};
 }
 
@@ -483,6 +540,7 @@ bool Terminal::Deliver(const std::string& decoded, std::deque<char>& keys) {
 bool Terminal::ReadInput(std::deque<char>& keys) {
   std::string decoded;
   const ssize_t n = input_.Read(4096, Now(), decoded);
+  if (n > 0 && trace_.on()) Traced("received", input_.last_bytes());
   if (n == 0) InputEnded();
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN || !TerminalInput::Own()) return false;
