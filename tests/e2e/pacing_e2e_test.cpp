@@ -1,10 +1,17 @@
 // Output paced to the terminal: while the answer to a frame's status query is owed, no other frame
 // goes out, a key is still acted on, and the newest screen follows the answer; a lost answer
-// holds the output only briefly, and a terminal that never answers is soon no longer asked.
+// holds the output only briefly, and a terminal that never answers is soon no longer asked. The
+// trace written for bug reports records it.
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "pty_session.h"
+#include "support/scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -85,6 +92,54 @@ TEST(Pacing, ATerminalThatNeverAnswersIsSoonNotAsked) {
   const auto status = s.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(GaveTheTerminalBack(s));
+}
+
+TEST(Pacing, TheTraceRecordsWhatWentOutCameInAndWasDecided) {
+  support::ScratchFolder dir;
+  const std::string trace = dir / "trace.txt";
+  Launch l;
+  l.program = E2E_BLATHERMILL_PATH;
+  l.env = {{"TITSCR_SEED", "3"}, {"TITSCR_TRACE", trace}};
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  PumpFor(s, 300);
+  s.SetAnswers(PtySession::Answers::Dropped);
+  PumpFor(s, 1500);  // a query lost, and the title's redraws held meanwhile
+  s.SetAnswers(PtySession::Answers::Given);
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForText("Choose one of the following:"));
+  s.Send("14\r");
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(status->exited && status->code == 0) << Describe(*status);
+
+  std::ifstream in(trace);
+  ASSERT_TRUE(in) << trace;
+  std::vector<std::string> events;
+  const std::regex line(R"((\d+)\.(\d{3}) ([a-z-]+)( .*)?)");
+  long last_ms = 0;
+  bool key_received = false, answer_received = false;
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    const long ms = std::stol(m[1]);
+    EXPECT_GE(ms, last_ms) << text;
+    last_ms = ms;
+    events.push_back(m[3]);
+    if (m[3] == "received") {
+      key_received = key_received || text.find(" x") != std::string::npos;
+      answer_received = answer_received || text.find("\\e[0n") != std::string::npos;
+    }
+  }
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "start");
+  EXPECT_EQ(events.back(), "end");
+  auto count = [&](const char* e) { return std::count(events.begin(), events.end(), e); };
+  for (const char* e : {"sent", "received", "answer-status", "answer-colour", "query-lost",
+                        "frame-held", "sent-at-once"})
+    EXPECT_GT(count(e), 0) << e;
+  EXPECT_TRUE(key_received);
+  EXPECT_TRUE(answer_received);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 using titscr::KeyDecoder;
+using Kind = KeyDecoder::Answer::Kind;
 
 namespace {
 
@@ -201,21 +202,68 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersOutOfTheKeys) {
         d.Feed(a.bytes, keys);
       }
       EXPECT_EQ(Show(keys), a.what == std::string("status") ? "ab" : "") << a.what;
-      EXPECT_EQ(d.TakeStatusReports(), a.reports) << a.what;
-      EXPECT_EQ(d.TakeStatusReports(), 0) << a.what;
-      const auto bg = d.TakeBackground();
-      EXPECT_EQ(bg ? bg->r + bg->g + bg->b < 0.5 ? 0 : 1 : -1, a.background) << a.what;
-      EXPECT_FALSE(d.TakeBackground()) << a.what;
+      int reports = 0;
+      int background = -1;
+      for (const KeyDecoder::Answer& got : d.TakeAnswers()) {
+        if (got.kind == Kind::Status) {
+          ++reports;
+        } else {
+          EXPECT_EQ(background, -1) << a.what << ": a second colour";
+          const auto& c = got.colour;
+          background = c.r + c.g + c.b < 0.5 ? 0 : 1;
+        }
+      }
+      EXPECT_EQ(reports, a.reports) << a.what;
+      EXPECT_EQ(background, a.background) << a.what;
+      EXPECT_TRUE(d.TakeAnswers().empty()) << a.what;
     }
   }
   KeyDecoder d;
   std::string keys;
   d.Feed("\x1b]11;rgb:8000/4000/ffff\x07", keys);
-  const auto bg = d.TakeBackground();
-  ASSERT_TRUE(bg);
-  EXPECT_NEAR(bg->r, 0.5, 0.001);
-  EXPECT_NEAR(bg->g, 0.25, 0.001);
-  EXPECT_DOUBLE_EQ(bg->b, 1.0);
+  const auto got = d.TakeAnswers();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].kind, Kind::Background);
+  EXPECT_NEAR(got[0].colour.r, 0.5, 0.001);
+  EXPECT_NEAR(got[0].colour.g, 0.25, 0.001);
+  EXPECT_DOUBLE_EQ(got[0].colour.b, 1.0);
+}
+
+TEST(KeyDecoderTest, HandsAnswersOnInTheOrderTheyCame) {
+  // GNU screen answers the status query before the colour query that went out first; keys
+  // typed meanwhile stay keys, whichever answer they fall between.
+  const std::string colour = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+  const std::string status = "\x1b[0n";
+  struct Order {
+    const char* what;
+    std::string bytes;
+    std::vector<Kind> kinds;
+  };
+  const Order orders[] = {
+      {"colour first", colour + "x" + status, {Kind::Background, Kind::Status}},
+      {"status first", status + "x" + colour, {Kind::Status, Kind::Background}},
+      {"status, colour, status",
+       status + colour + "x" + status,
+       {Kind::Status, Kind::Background, Kind::Status}},
+  };
+  for (const Order& o : orders) {
+    for (const bool split : {false, true}) {
+      KeyDecoder d;
+      std::string keys;
+      std::vector<Kind> kinds;
+      if (split) {
+        for (char c : o.bytes) {
+          d.Feed(std::string_view(&c, 1), keys);
+          for (const auto& a : d.TakeAnswers()) kinds.push_back(a.kind);
+        }
+      } else {
+        d.Feed(o.bytes, keys);
+        for (const auto& a : d.TakeAnswers()) kinds.push_back(a.kind);
+      }
+      EXPECT_EQ(kinds, o.kinds) << o.what << (split ? ", byte by byte" : "");
+      EXPECT_EQ(keys, "x") << o.what;
+    }
+  }
 }
 
 TEST(KeyDecoderTest, EscapeWaitsForTheTimeoutOrTheRestOfItsSequence) {

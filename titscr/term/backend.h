@@ -29,7 +29,7 @@ class Backend {
   // ended for good or a break, hang-up or termination request came in.
   virtual void Wait(int ms, Screen& screen, std::deque<char>& keys) = 0;
   // Whether the terminal has yet to show the model as last presented (a slow line).
-  virtual bool Behind() { return false; }
+  virtual bool Behind() const { return false; }
   // Milliseconds on a monotonic clock.
   virtual uint64_t Now() = 0;
   // The rows the display offers for the small font (43 or 50 are used).

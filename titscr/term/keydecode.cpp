@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "cp437.h"
@@ -144,12 +145,12 @@ void KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
   for (char c : bytes) Byte(static_cast<uint8_t>(c), keys);
 }
 
-int KeyDecoder::TakeStatusReports() {
-  return std::exchange(status_reports_, 0);
+std::vector<KeyDecoder::Answer> KeyDecoder::TakeAnswers() {
+  return std::exchange(answers_, {});
 }
 
-std::optional<KeyDecoder::Rgb> KeyDecoder::TakeBackground() {
-  return std::exchange(background_, std::nullopt);
+void KeyDecoder::Keep(const Answer& a) {
+  if (answers_.size() < kMaxAnswers) answers_.push_back(a);
 }
 
 void KeyDecoder::OscByte(uint8_t b) {
@@ -175,7 +176,7 @@ void KeyDecoder::OscEnd() {
     c[i] = *v;
     text.remove_prefix(i < 2 ? end + 1 : end);
   }
-  background_ = Rgb{c[0], c[1], c[2]};
+  Keep({Answer::Kind::Background, Rgb{c[0], c[1], c[2]}});
 }
 
 void KeyDecoder::Timeout(std::string& keys) {
@@ -323,7 +324,7 @@ void KeyDecoder::CsiFinal(uint8_t final_byte, std::string& keys) {
     n = std::min((n < 0 ? 0 : n * 10) + (params_[i] - '0'), 100000);  // no key has such a number
   if (final_byte == 'n') {
     // A device status report: the answer to the backend's query, never a key.
-    if ((n == 0 || n == 3) && nparams_ == 1) ++status_reports_;
+    if ((n == 0 || n == 3) && nparams_ == 1) Keep({Answer::Kind::Status});
     return;
   }
   uint8_t code = 0;

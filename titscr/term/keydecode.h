@@ -3,17 +3,17 @@
 // their code page 437 byte, extended keys as 0 followed by the scan code. It knows the escape
 // sequences of the common terminals (xterm, vt100/220, rxvt, the Linux console) and takes typed
 // UTF-8. It has no clock: the caller says when the escape timeout has passed. The terminal's
-// answers to the backend's status and colour queries are taken out of the input and counted
-// here, never queued as keys.
+// answers to the backend's status and colour queries are taken out of the input and handed on as
+// typed answers in the order they came, never queued as keys.
 //
 // Failure: none; bytes that make no key (an unknown sequence, broken UTF-8) are dropped.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace titscr {
 
@@ -41,12 +41,19 @@ class KeyDecoder {
   struct Rgb {
     double r = 0, g = 0, b = 0;
   };
-  // The device status reports ("CSI 0 n", or "CSI 3 n" from a terminal that reports a fault)
-  // decoded since the last call.
-  int TakeStatusReports();
-  // The last answer to the default background query ("OSC 11 ; rgb:R/G/B") decoded since the
-  // last call, if any.
-  std::optional<Rgb> TakeBackground();
+  // A terminal's answer to one of the backend's queries.
+  struct Answer {
+    enum class Kind {
+      Status,      // a device status report ("CSI 0 n", or "CSI 3 n" from a faulty terminal)
+      Background,  // the default background colour ("OSC 11 ; rgb:R/G/B")
+    };
+    Kind kind;
+    Rgb colour{};  // for Background
+  };
+  // The most answers kept until taken; a terminal sending more is sending nonsense.
+  static constexpr std::size_t kMaxAnswers = 256;
+  // The answers decoded since the last call, in the order they came.
+  std::vector<Answer> TakeAnswers();
 
  private:
   enum class State { Ground, Esc, Csi, Ss3, LinuxFn, String, StringEsc, Utf8 };
@@ -67,6 +74,8 @@ class KeyDecoder {
   void OscByte(uint8_t b);
   // An OSC string has ended: takes a background colour answer out of it.
   void OscEnd();
+  // Keeps an answer for TakeAnswers, as far as there is room.
+  void Keep(const Answer& a);
   // Starts a control sequence with no parameters collected yet.
   void StartSequence(State s);
 
@@ -86,8 +95,8 @@ class KeyDecoder {
   std::array<char, 32> osc_text_{};
   std::size_t osc_len_ = 0;
   bool osc_overflow_ = false;
-  int status_reports_ = 0;
-  std::optional<Rgb> background_;
+  // Answers found and not taken yet.
+  std::vector<Answer> answers_;
 };
 
 }  // namespace titscr

@@ -2,61 +2,17 @@
 // the difference with the terminal's own control strings.
 #include "render.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "console.h"
 #include "cp437.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
-
 namespace titscr {
 namespace {
 
 // ANSI colour numbers of the PC colours 0-7: the PC order swaps blue with red and cyan with brown.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// A string capability of the current terminal, or empty when it has none.
-std::string Str(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
-}
-
-bool Flag(const char* name) {
-  return tigetflag(name) > 0;
-}
-
-// Drops the "$<...>" padding, which only tputs understands; nothing here needs the delay.
-std::string WithoutPadding(const char* s) {
-  std::string out;
-  for (; s && *s; ++s) {
-    if (s[0] == '$' && s[1] == '<') {
-      const char* close = s;
-      while (*close && *close != '>') ++close;
-      if (*close) {
-        s = close;
-        continue;
-      }
-    }
-    out.push_back(*s);
-  }
-  return out;
-}
-
-// A capability with its parameters filled in; empty when the terminal lacks it.
-std::string Param(const std::string& cap, int a) {
-  if (cap.empty()) return {};
-  return WithoutPadding(tiparm(cap.c_str(), a));
-}
-std::string Param(const std::string& cap, int a, int b) {
-  if (cap.empty()) return {};
-  return WithoutPadding(tiparm(cap.c_str(), a, b));
-}
 
 // The UTF-8 bytes of each cell byte's glyph.
 const std::array<std::string, 256>& Glyphs() {
@@ -69,69 +25,6 @@ const std::array<std::string, 256>& Glyphs() {
 }
 
 }  // namespace
-
-std::string TerminfoString(const char* name) {
-  return WithoutPadding(Str(name).c_str());
-}
-
-Palette PaletteOf(int colours, int pairs, bool settable) {
-  if (!settable) return Palette::None;
-  if (colours >= 16 && pairs > 16) return Palette::Sixteen;
-  if (colours >= 8 && pairs > 8) return Palette::EightAndBold;
-  return Palette::None;
-}
-
-TermCaps TermCaps::Load() {
-  TermCaps c;
-  c.bce = Flag("bce");
-  c.am = Flag("am");
-  c.xenl = Flag("xenl");
-  c.xt = Flag("XT");
-  auto plain = [](const char* name) { return TerminfoString(name); };
-  c.cup = Str("cup");
-  c.clear = plain("clear");
-  c.el = plain("el");
-  c.sgr0 = plain("sgr0");
-  c.bold = plain("bold");
-  c.blink = plain("blink");
-  c.setaf = Str("setaf");
-  c.setab = Str("setab");
-  c.csr = Str("csr");
-  c.indn = Str("indn");
-  c.ind = plain("ind");
-  c.cr = plain("cr");
-  c.cub1 = plain("cub1");
-  c.cuu1 = plain("cuu1");
-  c.cuf = Str("cuf");
-  c.cub = Str("cub");
-  c.cuu = Str("cuu");
-  c.cud = Str("cud");
-  c.hpa = Str("hpa");
-  c.vpa = Str("vpa");
-  c.rmam = plain("rmam");
-  c.smam = plain("smam");
-  c.bel = plain("bel");
-  if (c.bel.empty()) c.bel = "\a";
-  c.smcup = plain("smcup");
-  c.smul = plain("smul");
-  c.rev = plain("rev");
-  c.palette =
-      PaletteOf(tigetnum("colors"), tigetnum("pairs"), !c.setaf.empty() && !c.setab.empty());
-  return c;
-}
-
-TermCaps TermCaps::Of(const char* term) {
-  // Loaded only long enough to copy its strings; the terminal in use, if any, stays current.
-  TERMINAL* const in_use = cur_term;
-  int err = 0;
-  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
-    set_curterm(in_use);
-    return {};
-  }
-  TermCaps caps = Load();
-  del_curterm(set_curterm(in_use));
-  return caps;
-}
 
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
   Unknown();
@@ -255,7 +148,7 @@ void Renderer::SetPen(uint8_t attr, std::string& out) {
                      (had_mark && !want_mark);
   if (reset) {
     out += caps_.sgr0;
-    if (colours && !dark_default_) out += Param(caps_.setab, 0);
+    if (colours && !dark_default_) out += Expand(caps_.setab, 0);
   }
   if (want_bold && (reset || !had_bold)) out += caps_.bold;
   if (want_blink && (reset || !had_blink)) out += caps_.blink;
@@ -264,14 +157,14 @@ void Renderer::SetPen(uint8_t attr, std::string& out) {
   auto ansi = [&](uint8_t look) {
     return kAnsiOfPc[look & 7] + (caps_.palette == Palette::Sixteen ? look & 8 : 0);
   };
-  if (colours && (reset || ansi(pen_) != ansi(want))) out += Param(caps_.setaf, ansi(want));
+  if (colours && (reset || ansi(pen_) != ansi(want))) out += Expand(caps_.setaf, ansi(want));
   pen_ = want;
   pen_known_ = true;
 }
 
 std::string Renderer::Motion(int x, int y) const {
   if (cursor_known_ && !pending_wrap_ && cx_ == x && cy_ == y) return {};
-  std::string best = Param(caps_.cup, y - 1, x - 1);
+  std::string best = Expand(caps_.cup, y - 1, x - 1);
   auto consider = [&](std::string m) {
     if (!m.empty() && m.size() < best.size()) best = std::move(m);
   };
@@ -280,8 +173,8 @@ std::string Renderer::Motion(int x, int y) const {
     ok = true;
     if (from == to) return {};
     if (to == from - 1 && !caps_.cuu1.empty()) return caps_.cuu1;
-    std::string m = to < from ? Param(caps_.cuu, from - to) : Param(caps_.cud, to - from);
-    const std::string v = Param(caps_.vpa, to - 1);
+    std::string m = to < from ? Expand(caps_.cuu, from - to) : Expand(caps_.cud, to - from);
+    const std::string v = Expand(caps_.vpa, to - 1);
     if (m.empty() || (!v.empty() && v.size() < m.size())) m = v;
     ok = !m.empty();
     return m;
@@ -294,8 +187,8 @@ std::string Renderer::Motion(int x, int y) const {
   }
   if (!pending_wrap_ && y == cy_) {
     if (x == cx_ - 1) consider(caps_.cub1);
-    consider(x > cx_ ? Param(caps_.cuf, x - cx_) : Param(caps_.cub, cx_ - x));
-    consider(Param(caps_.hpa, x - 1));
+    consider(x > cx_ ? Expand(caps_.cuf, x - cx_) : Expand(caps_.cub, cx_ - x));
+    consider(Expand(caps_.hpa, x - 1));
   }
   if (!pending_wrap_ && x == cx_) {
     std::string m = vertical(cy_, y, ok);
@@ -369,17 +262,17 @@ void Renderer::Scroll(int rows, int by, std::string& out) {
   // The rows scrolled in take the pen's background, and on some terminals the mark too.
   if (!pen_known_ || Marked(pen_)) SetPen(LightGray, out);
   if (!whole_terminal) {
-    out += Param(caps_.csr, 0, rows - 1);
+    out += Expand(caps_.csr, 0, rows - 1);
     cursor_known_ = false;  // setting the region may home the cursor
   }
   MoveTo(1, rows, out);
   if (!caps_.indn.empty()) {
-    out += Param(caps_.indn, by);
+    out += Expand(caps_.indn, by);
   } else {
     for (int k = 0; k < by; ++k) out += caps_.ind;
   }
   if (!whole_terminal) {
-    out += Param(caps_.csr, 0, lines_ - 1);
+    out += Expand(caps_.csr, 0, lines_ - 1);
     cursor_known_ = false;
   }
   std::move(shown_.begin() + by, shown_.begin() + rows, shown_.begin());

@@ -1,0 +1,214 @@
+// The output pacer on a fake clock, fed the terminal's answers through the key decoder as the
+// terminal backend feeds them: answers late, lost, split, out of order, a line that slows down,
+// a terminal that stops answering.
+#include "pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "background.h"
+#include "keydecode.h"
+
+using titscr::BackgroundProbe;
+using titscr::KeyDecoder;
+using titscr::Pacer;
+
+namespace {
+
+constexpr std::size_t kNoLimit = std::string::npos;
+const std::string kStatus = "\x1b[0n";
+const std::string kDarkColour = "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\";
+
+enum class Op {
+  Send,   // a frame of `bytes` bytes, its query included, goes out
+  Input,  // the terminal's `input` arrives
+  Tick,   // the backend looks whether the next frame may go
+};
+
+struct Step {
+  uint64_t at_ms;
+  Op op;
+  std::size_t bytes = 0;
+  std::string input = {};
+  // What the step finds. Input: how each answer was taken ("freed", "learnt", "late", "dark",
+  // "light"), space-separated; Tick: "busy", "free", "lost" or "gave up".
+  std::string want = {};
+};
+
+struct Case {
+  const char* what;
+  bool colour_asked;
+  std::vector<Step> steps;
+  std::size_t budget;  // the part budget at the end
+  bool asks;           // whether frames still end with the query at the end
+};
+
+Step Send(uint64_t at, std::size_t bytes) {
+  return {at, Op::Send, bytes};
+}
+Step In(uint64_t at, std::string input, std::string want) {
+  return {at, Op::Input, 0, std::move(input), std::move(want)};
+}
+Step Tick(uint64_t at, std::string want) {
+  return {at, Op::Tick, 0, {}, std::move(want)};
+}
+
+// The terminal's side of one case: the pacer, the decoder its answers come through, the colour.
+struct Line {
+  Pacer pacer;
+  KeyDecoder decoder;
+  BackgroundProbe background;
+
+  // Runs one step at its time; returns what it found, in the words of Step::want.
+  std::string Run(const Step& s) {
+    const uint64_t now = s.at_ms * 1000;
+    if (s.op == Op::Send) {
+      if (pacer.Asks()) pacer.Sent(s.bytes, now);
+      return {};
+    }
+    if (s.op == Op::Tick) {
+      const Pacer::Expiry e = pacer.Expire(now);
+      if (e == Pacer::Expiry::Lost) return "lost";
+      if (e == Pacer::Expiry::GaveUp) return "gave up";
+      return pacer.Free(now) ? "free" : "busy";
+    }
+    std::string keys, found;
+    decoder.Feed(s.input, keys);
+    for (const KeyDecoder::Answer& a : decoder.TakeAnswers()) {
+      if (!found.empty()) found += ' ';
+      if (a.kind == KeyDecoder::Answer::Kind::Background) {
+        const std::optional<bool> dark = background.Take(a.colour);
+        found += !dark ? "unasked" : *dark ? "dark" : "light";
+        continue;
+      }
+      const Pacer::Taken t = pacer.Answered(now);
+      found += t == Pacer::Taken::Late ? "late" : t == Pacer::Taken::Freed ? "freed" : "learnt";
+    }
+    return found;
+  }
+};
+
+const std::vector<Case>& Cases() {
+  // At 1000 bytes in 300 ms the line carries 3333 bytes a second: a part is 500 bytes.
+  static const std::vector<Case> cases = {
+      {"a fast terminal answers at once: nothing learnt, no limit",
+       false,
+       {Send(0, 4000), Tick(1, "busy"), In(2, kStatus, "freed"), Tick(2, "free")},
+       kNoLimit,
+       true},
+      {"a slow answer teaches the line's speed",
+       false,
+       {Send(0, 1000), Tick(299, "busy"), In(300, kStatus, "learnt"), Tick(300, "free")},
+       500,
+       true},
+      {"a few bytes say nothing of the speed, however slow their answer",
+       false,
+       {Send(0, 40), In(300, kStatus, "freed")},
+       kNoLimit,
+       true},
+      {"an answer split across reads frees the line when its last byte comes",
+       false,
+       {Send(0, 1000), In(100, "\x1b[", ""), Tick(200, "busy"), In(300, "0n", "learnt"),
+        Tick(300, "free")},
+       500,
+       true},
+      {"an answer late: the next frame goes, and the late answer frees only its own query",
+       false,
+       {Send(0, 1000), Tick(399, "busy"), Tick(400, "lost"), Send(450, 1000),
+        In(500, kStatus, "late"), Tick(510, "busy"), In(750, kStatus, "learnt"), Tick(750, "free")},
+       500,
+       true},
+      {"answers lost from the start: the terminal is given up after three",
+       false,
+       {Send(0, 100), Tick(400, "lost"), Send(400, 100), Tick(800, "lost"), Send(800, 100),
+        Tick(1199, "busy"), Tick(1200, "gave up"), Send(1300, 100), Tick(1300, "free")},
+       kNoLimit,
+       false},
+      {"the colour answer after the status answer (GNU screen) is taken",
+       true,
+       {Send(0, 20), In(5, kStatus, "freed"), In(8, kDarkColour, "dark"), Tick(8, "free")},
+       kNoLimit,
+       true},
+      {"the colour answer before the status answer is taken",
+       true,
+       {Send(0, 20), In(5, kDarkColour + kStatus, "dark freed"), Tick(5, "free")},
+       kNoLimit,
+       true},
+      {"a colour answer long after the start is taken",
+       true,
+       {Send(0, 20), In(5, kStatus, "freed"), Send(10, 500), In(20, kStatus, "freed"),
+        In(3000, "\x1b]11;rgb:ffff/ffff/ffff\x07", "light")},
+       kNoLimit,
+       true},
+      {"a colour nobody asked for changes nothing",
+       false,
+       {Send(0, 20), In(5, kDarkColour + kStatus, "unasked freed")},
+       kNoLimit,
+       true},
+      {"the line slows down mid-stream: the slower speed is taken and the parts shrink",
+       false,
+       {Send(0, 1000), In(300, kStatus, "learnt"), Send(300, 500),
+        // 500 bytes in a second: 500 bytes a second, a part of 75 bytes; a part then takes
+        // as long as the line is slow, which teaches nothing new.
+        Tick(1299, "busy"), In(1300, kStatus, "learnt"), Send(1300, 75), Tick(1449, "busy"),
+        In(1450, kStatus, "freed")},
+       75,
+       true},
+      {"a quicker answer on a learnt line raises the speed",
+       false,
+       {Send(0, 1000), In(300, kStatus, "learnt"), Send(300, 500), In(350, kStatus, "learnt")},
+       1500,
+       true},
+      {"a terminal that stops answering is still asked, its queries counted lost",
+       false,
+       {Send(0, 1000), In(300, kStatus, "learnt"),
+        // 1000 bytes take 300 ms on this line: lost 1 s plus three times that after sending.
+        Send(300, 1000), Tick(2199, "busy"), Tick(2200, "lost"), Send(2200, 1000),
+        Tick(4100, "lost"), Send(4100, 1000), Tick(6000, "lost"), Send(6000, 1000),
+        // Three owed were forgotten as lost; the answer to the newest still frees the line.
+        In(6300, kStatus, "freed"), Tick(6300, "free")},
+       500,
+       true},
+  };
+  return cases;
+}
+
+TEST(PacerTest, FollowsTheTerminalsAnswersOnAFakeClock) {
+  for (const Case& c : Cases()) {
+    Line line;
+    if (c.colour_asked) line.background.Asked();
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      EXPECT_EQ(line.Run(s), s.want) << c.what << ", step " << i << " at " << s.at_ms << " ms";
+    }
+    EXPECT_EQ(line.pacer.PartBudget(), c.budget) << c.what;
+    EXPECT_EQ(line.pacer.Asks(), c.asks) << c.what;
+  }
+}
+
+TEST(PacerTest, FreeIsAQuestionAndExpireTheOperation) {
+  Pacer p;
+  p.Sent(100, 0);
+  // Asking, however often and however late, changes nothing: the loss is counted by Expire.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(p.Free(10'000'000));
+  EXPECT_TRUE(p.in_flight());
+  EXPECT_EQ(p.owed(), 1);
+  EXPECT_EQ(p.Expire(10'000'000), Pacer::Expiry::Lost);
+  EXPECT_FALSE(p.in_flight());
+  EXPECT_EQ(p.Expire(10'000'000), Pacer::Expiry::None);
+}
+
+TEST(PacerTest, TheLastFrameGoesOutWhole) {
+  Pacer p;
+  p.Sent(1000, 0);
+  p.Answered(300'000);
+  ASSERT_EQ(p.PartBudget(), 500u);
+  p.Finishing();
+  EXPECT_EQ(p.PartBudget(), kNoLimit);
+}
+
+}  // namespace

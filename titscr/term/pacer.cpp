@@ -1,0 +1,58 @@
+// The pacing state machine: queries out, answers taken, the line's speed learnt from them.
+#include "pacer.h"
+
+#include <algorithm>
+#include <string>
+
+namespace titscr {
+
+void Pacer::Sent(std::size_t bytes, uint64_t now) {
+  in_flight_ = true;
+  ++owed_;
+  sent_at_ = now;
+  flight_bytes_ = bytes;
+  // The time the line needs for these bytes, as far as it is known, and a margin.
+  const double line_us = rate_ > 0 ? 1e6 * static_cast<double>(bytes) / rate_ : 0;
+  fallback_at_ = now + (answers_ == Answers::Yes ? kFallbackUs : kUnprovenFallbackUs) +
+                 static_cast<uint64_t>(3 * line_us);
+}
+
+Pacer::Expiry Pacer::Expire(uint64_t now) {
+  if (!in_flight_ || now < fallback_at_) return Expiry::None;
+  // Late or lost: the next frame may go. A late answer still counts for its own query; so many
+  // owed that they must be lost are forgotten.
+  in_flight_ = false;
+  if (owed_ >= kLostBeforeGivingUp) owed_ = 0;
+  if (answers_ == Answers::Unproven && ++lost_ >= kLostBeforeGivingUp) {
+    answers_ = Answers::Never;
+    return Expiry::GaveUp;
+  }
+  return Expiry::Lost;
+}
+
+Pacer::Taken Pacer::Answered(uint64_t now) {
+  answers_ = Answers::Yes;
+  lost_ = 0;
+  owed_ = std::max(owed_ - 1, 0);
+  if (!in_flight_ || owed_ > 0) return Taken::Late;
+  in_flight_ = false;
+  // What the line carried: a lower bound, for the answer's own trip counts in. A quick answer
+  // only says the line is fast enough; a slow one is taken when it is faster than thought, or
+  // when the bytes filled a part and so say how slow the line is.
+  const uint64_t micros = std::max<uint64_t>(now > sent_at_ ? now - sent_at_ : 0, 100);
+  const double seen = static_cast<double>(flight_bytes_) * 1e6 / static_cast<double>(micros);
+  const double before = rate_;
+  if (micros < kQuickAnswerUs || flight_bytes_ < kSmallestPart) {
+    if (rate_ > 0) rate_ = std::max(rate_, seen);
+  } else if (rate_ <= 0 || seen > rate_ || 2 * flight_bytes_ >= PartBudget()) {
+    rate_ = seen;
+  }
+  return rate_ != before ? Taken::Learnt : Taken::Freed;
+}
+
+std::size_t Pacer::PartBudget() const {
+  if (rate_ <= 0 || finishing_) return std::string::npos;
+  return std::max(kSmallestPart, static_cast<std::size_t>(rate_ * kPartSeconds));
+}
+
+}  // namespace titscr

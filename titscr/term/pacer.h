@@ -1,0 +1,93 @@
+// Internal header, not installed.
+// The pacing of output to how far the terminal has got, as a state machine with no input or
+// output of its own: the terminal backend tells it when a frame went out (ending in a device
+// status query) and when an answer came, with the time, and asks it whether the next frame may
+// go now and how many bytes a part of a frame may take on this line.
+//
+// A terminal answers the status query only once it has processed every byte before it, so while
+// a query is unanswered the line is busy; an answer that takes longer than the line's own time
+// and a margin counts as lost, and a terminal that has never answered is given up on after a few.
+// The answers' times teach the line's speed, and a frame is sent in parts that take about
+// kPartSeconds on it, so that a key never waits behind much output.
+//
+// Failure: none; times are microseconds on one monotonic clock, and any order of calls is taken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace titscr {
+
+class Pacer {
+ public:
+  // Whether the terminal answers the status query: not known yet, it does, it never does.
+  enum class Answers { Unproven, Yes, Never };
+  // What Expire found.
+  enum class Expiry {
+    None,    // no query is past its fallback
+    Lost,    // the query out counts as lost: the line is free again
+    GaveUp,  // ...and it was the last one asked: the terminal is not asked again
+  };
+  // What an answer was taken as.
+  enum class Taken {
+    Late,    // an answer to an older query, or to none: it frees nothing
+    Freed,   // the answer to the query out: the line is free, its speed unchanged
+    Learnt,  // ...and the line's speed learnt from it (Rate)
+  };
+
+  // How long an answer may take beyond the line's own time before it counts as lost: shorter
+  // while the terminal has never answered.
+  static constexpr uint64_t kFallbackUs = 1'000'000, kUnprovenFallbackUs = 400'000;
+  // Queries lost in a row, with none ever answered, after which the terminal is not asked again.
+  static constexpr int kLostBeforeGivingUp = 3;
+  // The output the line should carry in the time of one part of a frame, and the smallest part.
+  static constexpr double kPartSeconds = 0.15;
+  static constexpr std::size_t kSmallestPart = 64;
+  // An answer quicker than this, or to fewer bytes than the smallest part, says nothing of the
+  // line's speed but that it is fast enough.
+  static constexpr uint64_t kQuickAnswerUs = 60'000;
+
+  // Whether frames should end with the status query.
+  bool Asks() const { return answers_ != Answers::Never; }
+  // A frame of `bytes` bytes, the query at its end included, went out at `now`.
+  void Sent(std::size_t bytes, uint64_t now);
+  // Whether the next frame may go out at `now`: no query is out, or its fallback has passed.
+  bool Free(uint64_t now) const { return !in_flight_ || now >= fallback_at_; }
+  // Counts the query out as lost when its fallback has passed by `now`.
+  Expiry Expire(uint64_t now);
+  // One status answer came at `now`.
+  Taken Answered(uint64_t now);
+  // The most bytes one part of a frame may take (npos: no limit, the speed being unknown).
+  std::size_t PartBudget() const;
+  // The program ends: the last frame goes out whole, whatever the line's speed.
+  void Finishing() { finishing_ = true; }
+  // Stops waiting for the query out; answers still owed are counted as they come.
+  void Release() { in_flight_ = false; }
+  // Stops waiting for any answer: none is owed any more (the terminal is being given back).
+  void Forget() {
+    in_flight_ = false;
+    owed_ = 0;
+  }
+
+  Answers answers() const { return answers_; }
+  // Whether a query is out, unanswered, and when it counts as lost.
+  bool in_flight() const { return in_flight_; }
+  uint64_t fallback_at() const { return fallback_at_; }
+  // Queries not answered yet, those past their fallback too.
+  int owed() const { return owed_; }
+  // Bytes a second the line was seen to carry; 0: unknown.
+  double rate() const { return rate_; }
+
+ private:
+  Answers answers_ = Answers::Unproven;
+  int lost_ = 0;                  // queries lost in a row while unproven
+  bool in_flight_ = false;        // a query is out, unanswered, its fallback not passed
+  int owed_ = 0;                  // queries not answered yet
+  uint64_t sent_at_ = 0;          // when the query out went
+  std::size_t flight_bytes_ = 0;  // the bytes it followed, itself included
+  uint64_t fallback_at_ = 0;      // when it counts as lost
+  double rate_ = 0;               // bytes a second the line was seen to carry; 0: unknown
+  bool finishing_ = false;        // the program ends: the last frame goes out whole
+};
+
+}  // namespace titscr

@@ -1,0 +1,116 @@
+// The terminal's capabilities as its terminfo entry describes them.
+#include "termcaps.h"
+
+#include <unistd.h>
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
+namespace titscr {
+namespace {
+
+// A string capability of the current terminal, or empty when it has none.
+std::string Str(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+bool Flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+// Drops the "$<...>" padding, which only tputs understands; nothing here needs the delay.
+std::string WithoutPadding(const char* s) {
+  std::string out;
+  for (; s && *s; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      const char* close = s;
+      while (*close && *close != '>') ++close;
+      if (*close) {
+        s = close;
+        continue;
+      }
+    }
+    out.push_back(*s);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TerminfoString(const char* name) {
+  return WithoutPadding(Str(name).c_str());
+}
+
+Palette PaletteOf(int colours, int pairs, bool settable) {
+  if (!settable) return Palette::None;
+  if (colours >= 16 && pairs > 16) return Palette::Sixteen;
+  if (colours >= 8 && pairs > 8) return Palette::EightAndBold;
+  return Palette::None;
+}
+
+TermCaps TermCaps::Load() {
+  TermCaps c;
+  c.bce = Flag("bce");
+  c.am = Flag("am");
+  c.xenl = Flag("xenl");
+  c.xt = Flag("XT");
+  auto plain = [](const char* name) { return TerminfoString(name); };
+  c.cup = Str("cup");
+  c.clear = plain("clear");
+  c.el = plain("el");
+  c.sgr0 = plain("sgr0");
+  c.bold = plain("bold");
+  c.blink = plain("blink");
+  c.setaf = Str("setaf");
+  c.setab = Str("setab");
+  c.csr = Str("csr");
+  c.indn = Str("indn");
+  c.ind = plain("ind");
+  c.cr = plain("cr");
+  c.cub1 = plain("cub1");
+  c.cuu1 = plain("cuu1");
+  c.cuf = Str("cuf");
+  c.cub = Str("cub");
+  c.cuu = Str("cuu");
+  c.cud = Str("cud");
+  c.hpa = Str("hpa");
+  c.vpa = Str("vpa");
+  c.rmam = plain("rmam");
+  c.smam = plain("smam");
+  c.bel = plain("bel");
+  if (c.bel.empty()) c.bel = "\a";
+  c.smcup = plain("smcup");
+  c.smul = plain("smul");
+  c.rev = plain("rev");
+  c.palette =
+      PaletteOf(tigetnum("colors"), tigetnum("pairs"), !c.setaf.empty() && !c.setab.empty());
+  return c;
+}
+
+TermCaps TermCaps::Of(const char* term) {
+  // Loaded only long enough to copy its strings; the terminal in use, if any, stays current.
+  TERMINAL* const in_use = cur_term;
+  int err = 0;
+  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
+    set_curterm(in_use);
+    return {};
+  }
+  TermCaps caps = Load();
+  del_curterm(set_curterm(in_use));
+  return caps;
+}
+
+std::string Expand(const std::string& cap, int a) {
+  if (cap.empty()) return {};
+  return WithoutPadding(tiparm(cap.c_str(), a));
+}
+
+std::string Expand(const std::string& cap, int a, int b) {
+  if (cap.empty()) return {};
+  return WithoutPadding(tiparm(cap.c_str(), a, b));
+}
+
+}  // namespace titscr
