@@ -201,27 +201,46 @@ TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
   }
 }
 
-// An install put under any prefix, and then moved, finds its own board and sample file.
+// An install put under any prefix, and then moved, finds its own board and sample file; its
+// manuals name the data where that prefix put it.
 TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
   const fs::path first = dir_ / "first";
   const std::string install = std::string("'") + TITSCR_TEST_CMAKE + "' --install '" +
                               TITSCR_TEST_BUILD_DIR + "' --prefix '" + first.string() +
                               "' >/dev/null";
   ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  const struct {
+    fs::path manual, data;
+  } manuals[] = {
+      {fs::path(TITSCR_TEST_MANDIR) / "man1/blathermill.1",
+       fs::path(BLATHERMILL_DATADIR) / "SAMPLE.BMD"},
+      {fs::path(TITSCR_TEST_MANDIR) / "man6/gobrikboard.6",
+       fs::path(GOBRIKBOARD_DATADIR) / "board.dat"},
+  };
+  for (const auto& m : manuals) {
+    const std::string page = Slurp(first / m.manual);
+    ASSERT_FALSE(page.empty()) << m.manual;
+    EXPECT_NE(page.find("\n.I " + (first / m.data).string() + "\n"), std::string::npos)
+        << m.manual << " does not name " << (first / m.data);
+    EXPECT_NE(page.find("\ncp " + (first / m.data).string() + " "), std::string::npos)
+        << m.manual << "'s example does not copy " << (first / m.data);
+  }
+
   const fs::path moved = dir_ / "moved";
   fs::rename(first, moved);
-  const fs::path data = moved / TITSCR_TEST_DATADIR / "titscr";
-  ASSERT_TRUE(fs::exists(data / "board.dat"));
-  ASSERT_TRUE(fs::exists(data / "SAMPLE.BMD"));
+  const fs::path board = moved / GOBRIKBOARD_DATADIR / "board.dat";
+  const fs::path sample = moved / BLATHERMILL_DATADIR / "SAMPLE.BMD";
+  ASSERT_TRUE(fs::exists(board));
+  ASSERT_TRUE(fs::exists(sample));
 
-  const Result game = Run((moved / TITSCR_TEST_BINDIR / "gobrikboard").string(), {"--help"});
-  EXPECT_NE(game.out.find("\n  " + (data / "board.dat").string() + "\n"), std::string::npos)
-      << game.out;
-  const Result help = Run((moved / TITSCR_TEST_BINDIR / "blathermill").string(), {"--help"});
-  EXPECT_NE(help.out.find("\n  " + (data / "SAMPLE.BMD").string() + "\n"), std::string::npos)
-      << help.out;
-  const Result sentences = Run((moved / TITSCR_TEST_BINDIR / "blathermill").string(),
-                               {"--sentences", "2", (data / "SAMPLE").string()});
+  const fs::path game = moved / GOBRIKBOARD_BINDIR / "gobrikboard";
+  const fs::path mill = moved / BLATHERMILL_BINDIR / "blathermill";
+  const Result game_help = Run(game.string(), {"--help"});
+  EXPECT_NE(game_help.out.find("\n  " + board.string() + "\n"), std::string::npos) << game_help.out;
+  const Result help = Run(mill.string(), {"--help"});
+  EXPECT_NE(help.out.find("\n  " + sample.string() + "\n"), std::string::npos) << help.out;
+  const Result sentences =
+      Run(mill.string(), {"--sentences", "2", (sample.parent_path() / "SAMPLE").string()});
   EXPECT_EQ(sentences.code, 0) << sentences.err;
   EXPECT_EQ(Lines(sentences.out), 2u);
 }
