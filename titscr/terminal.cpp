@@ -799,6 +799,11 @@ void HoldingEndingSignals(const std::function<void()>& work) {
 }
 
 int Run(const std::function<void()>& program) {
+  // Refused before the terminal is taken, so the line stays in sight.
+  if (const std::string why = SeedProblem(); !why.empty()) {
+    std::cerr << ProgramName() << ": " << why << '\n';
+    return kBadSeedExit;
+  }
   Terminal terminal;
   if (std::string missing = terminal.Open(); !missing.empty()) {
     terminal.Close();
