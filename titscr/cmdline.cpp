@@ -12,8 +12,8 @@ namespace titscr {
 
 namespace {
 
-// The reason of the first write to standard output that failed: the stream keeps only that one
-// failed, and errno is long overwritten when the output is flushed at the end.
+// The system's reason for the first write to standard output that failed: the stream remembers
+// only that a write failed, and errno has changed by the time the output is flushed.
 int first_write_error = 0;
 
 // Writes `text` on standard output; 1 with one line on standard error when it could not be

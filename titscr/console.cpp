@@ -364,9 +364,11 @@ bool SeedFromEnvironment(int64_t& seed, bool& bad) {
   bad = false;
   if (env == nullptr || *env == '\0') return false;
   std::string_view text(env);
-  if (text.front() == '+') text.remove_prefix(1);
+  const bool plus = text.front() == '+';
+  if (plus) text.remove_prefix(1);
   const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  bad = text.empty() || err != std::errc() || end != text.data() + text.size();
+  bad = text.empty() || (plus && text.front() == '-') || err != std::errc() ||
+        end != text.data() + text.size();
   return !bad;
 }
 

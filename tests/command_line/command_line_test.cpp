@@ -254,8 +254,9 @@ TEST_F(CommandLine, TheSeedRepeatsTheSentences) {
 // falls back to the clock.
 TEST_F(CommandLine, ASeedThatIsNoWholeNumberIsOneLineAndExitCode2) {
   const std::string sample = std::string(TITSCR_TEST_DATA_DIR) + "/SAMPLE.BMD";
-  for (const std::string seed : {"abc", "12x", " 5", "5 ", "+", "-", "0x10", "9223372036854775808",
-                                 "-9223372036854775809", "99999999999999999999"}) {
+  for (const std::string seed :
+       {"abc", "12x", " 5", "5 ", "+", "-", "+-5", "0x10", "9223372036854775808",
+        "-9223372036854775809", "99999999999999999999"}) {
     const std::string line = "TITSCR_SEED is not a whole number of 64 bits: '" + seed + "'\n";
     const Result r = Blathermill({"--sentences", "2", sample}, {"TITSCR_SEED=" + seed});
     EXPECT_EQ(r.code, 2) << seed;
