@@ -18,30 +18,31 @@ using namespace titscr;
 
 namespace {
 
-// Where the sample data file is installed, or copied in the build tree, beside the program.
+// Where the sample data file is installed, or copied in the build tree, beside the program;
+// what to say when there is none.
 std::string SamplePath() {
   const std::string home = ProgramFolder();
-  if (home.empty()) return "SAMPLE.BMD";
-  return FExpand(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
+  const std::string found =
+      home.empty() ? std::string() : FSearch(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
+  return found.empty() ? "(none found: the sample was not installed)" : FExpand(found);
 }
 
 About Blathermill() {
   return {"blathermill", release::kVersion, "[--help | --version | --sentences N FILE]",
-          "An endless stream of sentences from five lists and a set of side comments that you "
-          "keep,\n"
-          "edit and save as .BMD data files, in an 80x25 text screen.\n"
+          "An endless stream of sentences from five lists and a set of side comments that\n"
+          "you keep, edit and save as .BMD data files, in an 80x25 text screen.\n"
           "\n"
           "Usage:\n"
-          "  blathermill                      the full-screen program\n"
-          "  blathermill --sentences N FILE   print N sentences from the data file FILE (the\n"
-          "                                   name with or without .BMD) and end; no terminal\n"
-          "                                   needed\n"
+          "  blathermill                     the full-screen program\n"
+          "  blathermill --sentences N FILE  print N sentences from the data file FILE (the\n"
+          "                                  name with or without .BMD) and end; no\n"
+          "                                  terminal needed\n"
           "  blathermill --help | --version\n"
           "\n"
           "Keys: type a menu number and Enter. A question takes a typed line: Backspace\n"
-          "removes a character, Escape the whole line, Enter ends it. In the list editor Home,\n"
-          "End, Left, Right, Del and Backspace edit the entry. Any key stops the sentences\n"
-          "and the screen saver. Ctrl-C ends the program.\n"
+          "removes a character, Escape the whole line, Enter ends it. In the list editor\n"
+          "Home, End, Left, Right, Del and Backspace edit the entry. Any key stops the\n"
+          "sentences and the screen saver. Ctrl-C and Ctrl-\\ end the program.\n"
           "\n"
           "Environment:\n"
           "  TITSCR_SEED=N            seed the random choices from the whole number N, so\n"
@@ -57,15 +58,18 @@ About Blathermill() {
           "Files:\n"
           "  NAME.BMD                 a data file: 550 CR LF lines in code page 437\n"
           "  NAME-RECOVERED.BMD       the lists, written when the program is ended, or a\n"
-          "                           load replaces them, with unsaved changes\n"
+          "                           load replaces them, with unsaved changes (beside\n"
+          "                           the data file, else in the current folder, else in\n"
+          "                           the home folder)\n"
           "  " +
               SamplePath() +
               "\n"
               "                           a sample data file\n"
               "\n"
-              "Exit status: 0 at a normal end; 1 when the program cannot start or FILE cannot\n"
-              "be read; 2 for a command line not understood; 128 + the signal after Ctrl-C\n"
-              "(130), a hang-up (129) or a termination request (143).\n"
+              "Exit status: 0 at a normal end; 1 when the program cannot start, FILE cannot\n"
+              "be read or the sentences cannot be written; 2 for a command line not\n"
+              "understood or a TITSCR_SEED that is no whole number; 128 + the signal after\n"
+              "Ctrl-C (130), Ctrl-\\ (131), a hang-up (129) or a termination request (143).\n"
               "See blathermill(1).\n"};
 }
 
@@ -97,7 +101,12 @@ bool ReadBounded(TextFile& in, std::string& bytes) {
 // Prints `count` sentences from the data file `name`; the exit code.
 int PrintSentences(const About& about, std::string_view count, std::string_view name) {
   uint64_t n = 0;
-  if (!ParseCount(count, n)) return BadUsage(about);
+  if (!ParseCount(count, n))
+    return BadUsage(about, "invalid number of sentences: '" + std::string(count) + "'");
+  if (const std::string why = SeedProblem(); !why.empty()) {
+    std::cerr << about.name << ": " << why << '\n';
+    return kBadSeedExit;
+  }
   // The name as the menu's load takes it, without its extension, or the file's whole name.
   std::string path(name);
   if (FSearch(path).empty() && !FSearch(path + ".BMD").empty()) path += ".BMD";
@@ -137,7 +146,9 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
 int CommandLine(const std::vector<std::string_view>& args) {
   const About about = Blathermill();
   if (!args.empty() && args[0] == "--sentences") {
-    if (args.size() != 3) return BadUsage(about);
+    if (args.size() < 3)
+      return BadUsage(about, "option '--sentences' needs a number and a data file");
+    if (args.size() > 3) return BadUsage(about, NotUnderstood(args[3]));
     return PrintSentences(about, args[1], args[2]);
   }
   return AnswerCommandLine(about, args);

@@ -11,27 +11,29 @@ namespace gobrik {
 
 int CommandLine(const std::vector<std::string_view>& args) {
   const std::vector<std::string> places = BoardPlaces();
+  const std::string found = places.size() > 1 ? titscr::FSearch(places.back() + "/board.dat") : "";
   const std::string shipped =
-      places.size() > 1 ? titscr::FExpand(places.back() + "/board.dat") : "(none found)";
+      found.empty() ? "(none found: the game's board was not installed)" : titscr::FExpand(found);
   const titscr::About about{
       "gobrikboard", release::kVersion, "[--help | --version]",
       "A dice board game of chasing and being chased, for two to four players at one\n"
-      "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots, pellets,\n"
-      "fruit and (in pellet time) ghosts; the others play ghosts, and a ghost that catches\n"
-      "the Gobrik becomes the Gobrik.\n"
+      "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots,\n"
+      "pellets, fruit and (in pellet time) ghosts; the others play ghosts, and a ghost\n"
+      "that catches the Gobrik becomes the Gobrik.\n"
       "\n"
       "Usage: gobrikboard [--help | --version]\n"
       "\n"
       "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
-      "numeric keypad) move the piece one cell a step; after the first step any other key\n"
-      "repeats the step before; Q asks everyone whether to quit. Ctrl-C ends the game.\n"
+      "numeric keypad) move the piece one cell a step; after the first step any other\n"
+      "key repeats the step before; Q asks everyone whether to quit (type Y and Enter\n"
+      "to end). Ctrl-C and Ctrl-\\ end the game.\n"
       "\n"
       "Computer players: a name that begins with * is played by the computer (* alone:\n"
       "\"Computer N\").\n"
       "\n"
       "Environment:\n"
-      "  TITSCR_SEED=N   seed the dice from the whole number N instead of the clock; the\n"
-      "                  same keys give the same game however long the dice spun\n"
+      "  TITSCR_SEED=N   seed the dice from the whole number N instead of the clock;\n"
+      "                  the same keys give the same game however long the dice spun\n"
       "  NO_COLOR        set and not empty: no colours; the bright ones show bold, and\n"
       "                  an edible ghost (light blue) underlined, as on a terminal\n"
       "                  without colours\n"
@@ -47,8 +49,9 @@ int CommandLine(const std::vector<std::string_view>& args) {
           "\n"
           "\n"
           "Exit status: 0 after a game; 1 when the game cannot start (no terminal, no\n"
-          "readable board); 2 for a command line not understood; 128 + the signal after\n"
-          "Ctrl-C (130), a hang-up (129) or a termination request (143).\n"
+          "readable board); 2 for a command line not understood or a TITSCR_SEED that is\n"
+          "no whole number; 128 + the signal after Ctrl-C (130), Ctrl-\\ (131), a hang-up\n"
+          "(129) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
   return titscr::AnswerCommandLine(about, args);
 }

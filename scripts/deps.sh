@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build and the tests need are installed. As root it installs
-# what is missing; otherwise it prints the exact command and fails.
+# what is missing, keeping the package tools' chatter (debconf's included) off the terminal unless
+# they fail; otherwise it prints the exact command and fails.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-dev clang
-          libclang-rt-14-dev)
+          libclang-rt-14-dev groff-base mandoc appstream)
 [ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev)
 
 missing=()
@@ -19,6 +20,14 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 echo "Installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+export DEBIAN_FRONTEND=noninteractive DEBCONF_NONINTERACTIVE_SEEN=true
+# What the package tools say, shown only when they fail.
+quietly() {
+  local out
+  if ! out="$("$@" 2>&1 </dev/null)"; then
+    printf '%s\n' "$out" >&2
+    exit 1
+  fi
+}
+quietly apt-get update -qq
+quietly apt-get install -y -qq "${missing[@]}"

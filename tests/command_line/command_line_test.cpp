@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kVersion = TITSCR_TEST_VERSION;
+
+enum class StandardOutput { kFile, kFull, kClosed, kPipeWithoutReader };
 
 struct Result {
   int code = -1;
@@ -40,20 +43,38 @@ class CommandLine : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs `exe` with `args` in the scratch folder; `env` is the whole environment but PATH.
+  // Standard output goes to a file, or is the one given.
   Result Run(const std::string& exe, const std::vector<std::string>& args,
-             const std::vector<std::string>& env = {}) {
+             const std::vector<std::string>& env = {}, StandardOutput to = StandardOutput::kFile) {
     const fs::path out = dir_ / ".out", err = dir_ / ".err";
+    fs::remove(out);
+    int pipe_ends[2] = {-1, -1};
+    if (to == StandardOutput::kPipeWithoutReader && pipe(pipe_ends) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
       setsid();   // no controlling terminal
       alarm(20);  // a run that never ends is ended, as SIGALRM: 142
       if (chdir(dir_.c_str()) != 0) _exit(127);
       const int in = open("/dev/null", O_RDONLY);
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(in, 0);
-      dup2(o, 1);
       dup2(e, 2);
+      switch (to) {
+        case StandardOutput::kFile:
+          dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+          break;
+        case StandardOutput::kFull:
+          dup2(open("/dev/full", O_WRONLY), 1);
+          break;
+        case StandardOutput::kClosed:
+          close(1);
+          break;
+        case StandardOutput::kPipeWithoutReader:
+          close(pipe_ends[0]);
+          dup2(pipe_ends[1], 1);
+          signal(SIGPIPE, SIG_IGN);  // so the write fails, as under a shell that ignores it
+          break;
+      }
       std::vector<std::string> all_env = env;
       all_env.push_back("PATH=/usr/bin:/bin");
       std::vector<char*> argv{const_cast<char*>(exe.c_str())}, envp;
@@ -64,6 +85,10 @@ class CommandLine : public ::testing::Test {
       execve(exe.c_str(), argv.data(), envp.data());
       _exit(127);
     }
+    if (pipe_ends[0] >= 0) {
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     Result r;
@@ -72,9 +97,9 @@ class CommandLine : public ::testing::Test {
     r.err = Slurp(err);
     return r;
   }
-  Result Blathermill(const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {}) {
-    return Run(BLATHERMILL_PATH, args, env);
+  Result Blathermill(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                     StandardOutput to = StandardOutput::kFile) {
+    return Run(BLATHERMILL_PATH, args, env, to);
   }
 
   // A data file in the scratch folder: `lines` maps line numbers (1-550) to their text; every
@@ -114,35 +139,75 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
   EXPECT_NE(b.out.find("TITSCR_DRIVE_<letter>"), std::string::npos);
 }
 
-TEST_F(CommandLine, AnythingElseIsOneUsageLineAndExitCode2) {
-  const std::vector<std::vector<std::string>> both = {
-      {"--bogus"}, {"-h"}, {"help"}, {"--help", "--version"}, {"--version", "x"}, {""}};
-  const std::vector<std::vector<std::string>> blathermill_only = {
-      {"--sentences"},
-      {"--sentences", "3"},
-      {"--sentences", "x", "F"},
-      {"--sentences", "-1", "F"},
-      {"--sentences", "+1", "F"},
-      {"--sentences", "", "F"},
-      {"--sentences", "99999999999999999999", "F"},
-      {"--sentences", "1", "F", "G"}};
+TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
+  const struct {
+    std::vector<std::string> args;
+    std::string complaint;
+  } both[] =
+      {
+          {{"--bogus"}, "unrecognized option '--bogus'"},
+          {{"-h"}, "unrecognized option '-h'"},
+          {{"help"}, "extra operand 'help'"},
+          {{"-"}, "extra operand '-'"},
+          {{""}, "extra operand ''"},
+          {{"--help", "--version"}, "extra operand '--version'"},
+          {{"--version", "x"}, "extra operand 'x'"},
+      },
+    blathermill_only[] = {
+        {{"--sentences"}, "option '--sentences' needs a number and a data file"},
+        {{"--sentences", "3"}, "option '--sentences' needs a number and a data file"},
+        {{"--sentences", "x", "F"}, "invalid number of sentences: 'x'"},
+        {{"--sentences", "-1", "F"}, "invalid number of sentences: '-1'"},
+        {{"--sentences", "+1", "F"}, "invalid number of sentences: '+1'"},
+        {{"--sentences", "", "F"}, "invalid number of sentences: ''"},
+        {{"--sentences", "99999999999999999999", "F"},
+         "invalid number of sentences: '99999999999999999999'"},
+        {{"--sentences", "1", "F", "G"}, "extra operand 'G'"},
+    };
   auto check = [&](const std::string& exe, const std::vector<std::string>& args,
-                   const std::string& usage) {
+                   const std::string& complaint, const std::string& usage) {
     const Result r = Run(exe, args);
     std::string shown;
     for (const auto& a : args) shown += "[" + a + "]";
     EXPECT_EQ(r.code, 2) << shown;
     EXPECT_EQ(r.out, "") << shown;
-    EXPECT_EQ(r.err, usage) << shown;
+    EXPECT_EQ(r.err, fs::path(exe).filename().string() + ": " + complaint + "\n" + usage) << shown;
   };
   const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
   const std::string gb = "usage: gobrikboard [--help | --version]\n";
-  for (const auto& args : both) {
-    check(BLATHERMILL_PATH, args, bm);
-    check(GOBRIKBOARD_PATH, args, gb);
+  for (const auto& c : both) {
+    check(BLATHERMILL_PATH, c.args, c.complaint, bm);
+    check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
   }
-  for (const auto& args : blathermill_only) check(BLATHERMILL_PATH, args, bm);
-  check(GOBRIKBOARD_PATH, {"--sentences", "1", "F"}, gb);
+  for (const auto& c : blathermill_only) check(BLATHERMILL_PATH, c.args, c.complaint, bm);
+  check(GOBRIKBOARD_PATH, {"--sentences", "1", "F"}, "unrecognized option '--sentences'", gb);
+}
+
+// Output that cannot be written is a failure said in one line, never a silent success.
+TEST_F(CommandLine, AnswersThatCannotBeWrittenSayWhyAndExitCode1) {
+  const struct {
+    StandardOutput to;
+    std::string reason;
+  } outputs[] = {{StandardOutput::kFull, "No space left on device"},
+                 {StandardOutput::kClosed, "Bad file descriptor"}};
+  for (const std::string exe : {BLATHERMILL_PATH, GOBRIKBOARD_PATH}) {
+    const std::string name = fs::path(exe).filename().string();
+    for (const auto& o : outputs)
+      for (const std::string what : {"help", "version"}) {
+        const Result r = Run(exe, {"--" + what}, {}, o.to);
+        EXPECT_EQ(r.code, 1) << name << " --" << what << " " << o.reason;
+        EXPECT_EQ(r.err, name + ": cannot write the " + what + ": " + o.reason + "\n");
+      }
+  }
+  const std::string sample = std::string(TITSCR_TEST_DATA_DIR) + "/SAMPLE.BMD";
+  const Result full = Blathermill({"--sentences", "3", sample}, {}, StandardOutput::kFull);
+  EXPECT_EQ(full.code, 1);
+  EXPECT_EQ(full.err, "blathermill: cannot write the sentences: No space left on device\n");
+  // Enough sentences to fill the pipe, so that a write fails while more are still to come.
+  const Result gone =
+      Blathermill({"--sentences", "100000", sample}, {}, StandardOutput::kPipeWithoutReader);
+  EXPECT_EQ(gone.code, 1);
+  EXPECT_EQ(gone.err, "blathermill: cannot write the sentences: Broken pipe\n");
 }
 
 // Entries chosen so that every sentence is the same: one used entry in each list and no side
@@ -184,6 +249,33 @@ TEST_F(CommandLine, TheSeedRepeatsTheSentences) {
   EXPECT_NE(a.out, c.out);
   EXPECT_EQ(Lines(clock1.out), 25u);
   EXPECT_NE(clock1.out, clock2.out) << "without a seed the clock seeds each run afresh";
+}
+
+// A seed that cannot be taken is refused before anything runs: a run meant to repeat never
+// falls back to the clock.
+TEST_F(CommandLine, ASeedThatIsNoWholeNumberIsOneLineAndExitCode2) {
+  const std::string sample = std::string(TITSCR_TEST_DATA_DIR) + "/SAMPLE.BMD";
+  for (const std::string seed :
+       {"abc", "12x", " 5", "5 ", "+", "-", "+-5", "0x10", "9223372036854775808",
+        "-9223372036854775809", "99999999999999999999"}) {
+    const std::string line = "TITSCR_SEED is not a whole number of 64 bits: '" + seed + "'\n";
+    const Result r = Blathermill({"--sentences", "2", sample}, {"TITSCR_SEED=" + seed});
+    EXPECT_EQ(r.code, 2) << seed;
+    EXPECT_EQ(r.out, "") << seed;
+    EXPECT_EQ(r.err, "blathermill: " + line);
+    // Refused before the game looks for a terminal, which it has none of here.
+    const Result game = Run(GOBRIKBOARD_PATH, {}, {"TITSCR_SEED=" + seed});
+    EXPECT_EQ(game.code, 2) << seed;
+    EXPECT_EQ(game.err, "gobrikboard: " + line);
+  }
+  for (const std::string seed : {"9223372036854775807", "-9223372036854775808", "+5", "0", ""}) {
+    const Result r = Blathermill({"--sentences", "2", sample}, {"TITSCR_SEED=" + seed});
+    EXPECT_EQ(r.code, 0) << seed << ": " << r.err;
+    EXPECT_EQ(Lines(r.out), 2u) << seed;
+  }
+  const Result a = Blathermill({"--sentences", "5", sample}, {"TITSCR_SEED=+5"});
+  const Result b = Blathermill({"--sentences", "5", sample}, {"TITSCR_SEED=5"});
+  EXPECT_EQ(a.out, b.out) << "+5 and 5 are one seed";
 }
 
 TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
@@ -230,29 +322,67 @@ TEST_F(CommandLine, AFileThatCannotBeADataFileIsOneLineAndExitCode1) {
   }
 }
 
-// An install put under any prefix, and then moved, finds its own board and sample file.
+// An install put under any prefix, and then moved, finds its own board and sample file; its
+// manuals name the data where that prefix put it.
 TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
   const fs::path first = dir_ / "first";
   const std::string install = std::string("'") + TITSCR_TEST_CMAKE + "' --install '" +
                               TITSCR_TEST_BUILD_DIR + "' --prefix '" + first.string() +
                               "' >/dev/null";
   ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  const struct {
+    fs::path manual, data;
+  } manuals[] = {
+      {fs::path(TITSCR_TEST_MANDIR) / "man1/blathermill.1",
+       fs::path(BLATHERMILL_DATADIR) / "SAMPLE.BMD"},
+      {fs::path(TITSCR_TEST_MANDIR) / "man6/gobrikboard.6",
+       fs::path(GOBRIKBOARD_DATADIR) / "board.dat"},
+  };
+  for (const auto& m : manuals) {
+    const std::string page = Slurp(first / m.manual);
+    ASSERT_FALSE(page.empty()) << m.manual;
+    EXPECT_NE(page.find("\n.I " + (first / m.data).string() + "\n"), std::string::npos)
+        << m.manual << " does not name " << (first / m.data);
+    EXPECT_NE(page.find("\ncp " + (first / m.data).string() + " "), std::string::npos)
+        << m.manual << "'s example does not copy " << (first / m.data);
+  }
+
   const fs::path moved = dir_ / "moved";
   fs::rename(first, moved);
-  const fs::path data = moved / TITSCR_TEST_DATADIR / "titscr";
-  ASSERT_TRUE(fs::exists(data / "board.dat"));
-  ASSERT_TRUE(fs::exists(data / "SAMPLE.BMD"));
+  const fs::path board = moved / GOBRIKBOARD_DATADIR / "board.dat";
+  const fs::path sample = moved / BLATHERMILL_DATADIR / "SAMPLE.BMD";
+  ASSERT_TRUE(fs::exists(board));
+  ASSERT_TRUE(fs::exists(sample));
 
-  const Result game = Run((moved / TITSCR_TEST_BINDIR / "gobrikboard").string(), {"--help"});
-  EXPECT_NE(game.out.find("\n  " + (data / "board.dat").string() + "\n"), std::string::npos)
-      << game.out;
-  const Result help = Run((moved / TITSCR_TEST_BINDIR / "blathermill").string(), {"--help"});
-  EXPECT_NE(help.out.find("\n  " + (data / "SAMPLE.BMD").string() + "\n"), std::string::npos)
-      << help.out;
-  const Result sentences = Run((moved / TITSCR_TEST_BINDIR / "blathermill").string(),
-                               {"--sentences", "2", (data / "SAMPLE").string()});
+  const fs::path game = moved / GOBRIKBOARD_BINDIR / "gobrikboard";
+  const fs::path mill = moved / BLATHERMILL_BINDIR / "blathermill";
+  const Result game_help = Run(game.string(), {"--help"});
+  EXPECT_NE(game_help.out.find("\n  " + board.string() + "\n"), std::string::npos) << game_help.out;
+  const Result help = Run(mill.string(), {"--help"});
+  EXPECT_NE(help.out.find("\n  " + sample.string() + "\n"), std::string::npos) << help.out;
+  const Result sentences =
+      Run(mill.string(), {"--sentences", "2", (sample.parent_path() / "SAMPLE").string()});
   EXPECT_EQ(sentences.code, 0) << sentences.err;
   EXPECT_EQ(Lines(sentences.out), 2u);
+}
+
+// A program copied away from its data says in --help that it found none, rather than name a
+// file that is not there.
+TEST_F(CommandLine, HelpSaysWhenNoShippedDataWasFound) {
+  const struct {
+    std::string exe, line;
+  } cases[] = {
+      {BLATHERMILL_PATH, "\n  (none found: the sample was not installed)\n"},
+      {GOBRIKBOARD_PATH, "\n  (none found: the game's board was not installed)\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path alone = dir_ / "alone" / fs::path(c.exe).filename();
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(c.exe, alone);
+    const Result r = Run(alone.string(), {"--help"});
+    EXPECT_EQ(r.code, 0) << alone;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

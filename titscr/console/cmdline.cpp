@@ -10,19 +10,43 @@
 
 namespace titscr {
 
-int AnswerCommandLine(const About& about, const std::vector<std::string_view>& args) {
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << about.name << ' ' << about.version << '\n' << std::flush;
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--help") {
-    std::cout << about.name << ' ' << about.version << '\n' << about.help << std::flush;
-    return 0;
-  }
-  return BadUsage(about);
+namespace {
+
+// The system's reason for the first write to standard output that failed: the stream remembers
+// only that a write failed, and errno has changed by the time the output is flushed.
+int first_write_error = 0;
+
+// Writes `text` on standard output; 1 with one line on standard error when it could not be
+// written (a full disk, a closed output), else 0.
+int Answer(const About& about, std::string_view what, const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && !first_write_error)
+    first_write_error = errno;
+  std::string why;
+  if (FlushOutput(why)) return 0;
+  std::cerr << about.name << ": cannot write the " << what << ": " << why << '\n';
+  return 1;
 }
 
-int BadUsage(const About& about) {
+}  // namespace
+
+int AnswerCommandLine(const About& about, const std::vector<std::string_view>& args) {
+  const std::string title = std::string(about.name) + ' ' + std::string(about.version) + '\n';
+  const bool known = !args.empty() && (args[0] == "--version" || args[0] == "--help");
+  if (known && args.size() == 1)
+    return args[0] == "--version" ? Answer(about, "version", title)
+                                  : Answer(about, "help", title + about.help);
+  if (args.empty()) return BadUsage(about);
+  if (known) return BadUsage(about, "extra operand '" + std::string(args[1]) + "'");
+  return BadUsage(about, NotUnderstood(args[0]));
+}
+
+std::string NotUnderstood(std::string_view arg) {
+  const bool option = arg.size() > 1 && arg.front() == '-';
+  return (option ? "unrecognized option '" : "extra operand '") + std::string(arg) + "'";
+}
+
+int BadUsage(const About& about, std::string_view complaint) {
+  if (!complaint.empty()) std::cerr << about.name << ": " << complaint << '\n';
   std::cerr << "usage: " << about.name << ' ' << about.usage << '\n';
   return kUsageError;
 }
@@ -33,13 +57,16 @@ bool PrintLine(std::string_view cp437) {
   // Every byte as the screen shows it, control bytes as their glyphs.
   for (unsigned char b : cp437) AppendUtf8(out, Cp437ToUnicode(b));
   out += '\n';
-  return std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  if (std::fwrite(out.data(), 1, out.size(), stdout) == out.size()) return true;
+  if (first_write_error == 0) first_write_error = errno;
+  return false;
 }
 
 bool FlushOutput(std::string& why) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  why = errno ? std::strerror(errno) : "write error";
+  const int error = first_write_error ? first_write_error : errno;
+  why = error ? std::strerror(error) : "write error";
   return false;
 }
 

@@ -2,6 +2,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -354,15 +355,44 @@ int DecorRandom(int n) {
   return Bounded(decor, n);
 }
 
+namespace {
+
+// TITSCR_SEED as a whole number of 64 bits (a sign allowed); false when it is unset or empty,
+// and `bad` true when it is set but no such number.
+bool SeedFromEnvironment(int64_t& seed, bool& bad) {
+  const char* env = std::getenv("TITSCR_SEED");
+  bad = false;
+  if (env == nullptr || *env == '\0') return false;
+  std::string_view text(env);
+  const bool plus = text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  bad = text.empty() || (plus && text.front() == '-') || err != std::errc() ||
+        end != text.data() + text.size();
+  return !bad;
+}
+
+}  // namespace
+
+std::string SeedProblem() {
+  int64_t seed = 0;
+  bool bad = false;
+  SeedFromEnvironment(seed, bad);
+  if (!bad) return {};
+  return "TITSCR_SEED is not a whole number of 64 bits: '" +
+         std::string(std::getenv("TITSCR_SEED")) + "'";
+}
+
 void Randomize() {
-  if (const char* env = std::getenv("TITSCR_SEED")) {
-    char* end = nullptr;
-    long long v = std::strtoll(env, &end, 10);
-    if (*env && end && *end == '\0') {
-      SeedBoth(static_cast<uint64_t>(v));
-      return;
-    }
+  int64_t seed = 0;
+  bool bad = false;
+  if (SeedFromEnvironment(seed, bad)) {
+    SeedBoth(static_cast<uint64_t>(seed));
+    return;
   }
+  // The programs refuse such a seed before they start; one that reaches here would otherwise
+  // pass for a repeatable run.
+  if (bad) Halt(kBadSeedExit, SeedProblem());
   SeedBoth(TheConsole().backend->ClockSeed());
 }
 

@@ -32,6 +32,11 @@ std::unique_ptr<DeviceBackend> ChooseBackend() {
 }  // namespace
 
 int Run(const std::function<void()>& program) {
+  // Refused before the terminal is taken, so the line stays in sight.
+  if (const std::string why = SeedProblem(); !why.empty()) {
+    std::cerr << ProgramName() << ": " << why << '\n';
+    return kBadSeedExit;
+  }
   const std::unique_ptr<DeviceBackend> backend = ChooseBackend();
   if (std::string missing = backend->Open(); !missing.empty()) {
     backend->Close(nullptr);

@@ -19,11 +19,16 @@ struct About {
 // The exit code for a command line that was not understood.
 constexpr int kUsageError = 2;
 
-// Answers "--help" or "--version" given alone on standard output and gives 0; for any other
-// command line writes the usage line on standard error and gives kUsageError.
+// Answers "--help" or "--version" given alone on standard output and gives 0, or 1 with one line
+// on standard error when the answer could not be written. Any other command line is a BadUsage
+// that names the argument not understood.
 int AnswerCommandLine(const About& about, const std::vector<std::string_view>& args);
-// Writes the usage line on standard error; gives kUsageError.
-int BadUsage(const About& about);
+// What is wrong with an argument not understood, as GNU programs say it: "unrecognized option
+// '--x'" for what looks like an option, "extra operand 'x'" for anything else.
+std::string NotUnderstood(std::string_view arg);
+// Writes `complaint` after the program's name on a line of its own when it is not empty, then the
+// usage line, on standard error; gives kUsageError.
+int BadUsage(const About& about, std::string_view complaint = {});
 // Writes code page 437 text on standard output in UTF-8 and ends the line with LF. False once
 // standard output has failed.
 bool PrintLine(std::string_view cp437);

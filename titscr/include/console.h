@@ -136,8 +136,15 @@ int Random(int n);
 // 0..n-1 from a stream of its own, for draws that only decorate (colours, the screen saver): how
 // many of them a run makes never changes the draws of Random.
 int DecorRandom(int n);
-// Seeds both streams from the clock, or from TITSCR_SEED when it holds a whole number.
+// Seeds both streams from the clock, or from TITSCR_SEED when it is set and not empty; halts with
+// kBadSeedExit when that is no whole number of 64 bits.
 void Randomize();
+// Why TITSCR_SEED cannot seed the random numbers, in one line; empty when it is unset, empty or a
+// good seed. A program checks it before it starts, so that a run asked to repeat never runs on
+// the clock instead.
+std::string SeedProblem();
+// The exit code for a seed refused: the same as for a command line not understood.
+constexpr int kBadSeedExit = 2;
 
 // --- Running a program ---
 
