@@ -1,9 +1,13 @@
-// The game's command line: --help and --version; anything else is a usage error.
+// The game's command line: --help, --version, --resume and --replay; anything else is a usage
+// error.
 #include "command_line.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "board.h"
+#include "resume.h"
 #include "titscr.h"
 #include "version.h"
 
@@ -14,13 +18,21 @@ int CommandLine(const std::vector<std::string_view>& args) {
   const std::string shipped =
       places.size() > 1 ? titscr::FExpand(places.back() + "/board.dat") : "(none found)";
   const titscr::About about{
-      "gobrikboard", release::kVersion, "[--help | --version]",
+      "gobrikboard", release::kVersion,
+      "[--help | --version | --resume [FILE] | --replay FILE [--speed N]]",
       "A dice board game of chasing and being chased, for two to four players at one\n"
       "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots, pellets,\n"
       "fruit and (in pellet time) ghosts; the others play ghosts, and a ghost that catches\n"
       "the Gobrik becomes the Gobrik.\n"
       "\n"
-      "Usage: gobrikboard [--help | --version]\n"
+      "Usage: gobrikboard [--help | --version | --resume [FILE] | --replay FILE [--speed N]]\n"
+      "\n"
+      "Every game is kept in a journal as it is played, so that none is lost:\n"
+      "  --resume [FILE]  go on with the latest unfinished game (or the journal FILE)\n"
+      "                   from the start of the turn it was left in\n"
+      "  --replay FILE    play a journal back at the computer players' pace: a key\n"
+      "                   pauses and the next goes on, Escape ends\n"
+      "  --speed N        with --replay: N times faster\n"
       "\n"
       "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
       "numeric keypad) move the piece one cell a step; after the first step any other key\n"
@@ -47,10 +59,34 @@ int CommandLine(const std::vector<std::string_view>& args) {
           "\n"
           "\n"
           "Exit status: 0 after a game; 1 when the game cannot start (no terminal, no\n"
-          "readable board); 2 for a command line not understood; 128 + the signal after\n"
+          "readable board, a journal that cannot be taken up); 2 for a command line not "
+          "understood; 128 + the signal after\n"
           "Ctrl-C (130), a hang-up (129) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
-  return titscr::AnswerCommandLine(about, args);
+  std::string resume, replay;
+  bool resuming = false;
+  int speed = 1;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string_view a = args[k];
+    const bool has_value = k + 1 < args.size() && !args[k + 1].starts_with("--");
+    if (a == "--resume" && !resuming && replay.empty()) {
+      resuming = true;
+      if (has_value) resume = args[++k];
+    } else if (a == "--replay" && has_value && !resuming && replay.empty()) {
+      replay = args[++k];
+    } else if (a == "--speed" && has_value) {
+      const std::string_view n = args[++k];
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), speed);
+      if (ec != std::errc() || end != n.data() + n.size() || speed < 1 || speed > 1000)
+        return titscr::BadUsage(about);
+    } else {
+      return titscr::AnswerCommandLine(about, args);
+    }
+  }
+  if (resuming && speed == 1 && std::find(args.begin(), args.end(), "--speed") == args.end())
+    return Resume(resume);
+  if (!replay.empty()) return Replay(replay, speed);
+  return titscr::BadUsage(about);
 }
 
 }  // namespace gobrik

@@ -135,13 +135,27 @@ TEST_F(CommandLine, AnythingElseIsOneUsageLineAndExitCode2) {
     EXPECT_EQ(r.err, usage) << shown;
   };
   const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
-  const std::string gb = "usage: gobrikboard [--help | --version]\n";
+  const std::string gb =
+      "usage: gobrikboard [--help | --version | --resume [FILE] | --replay FILE [--speed N]]\n";
   for (const auto& args : both) {
     check(BLATHERMILL_PATH, args, bm);
     check(GOBRIKBOARD_PATH, args, gb);
   }
   for (const auto& args : blathermill_only) check(BLATHERMILL_PATH, args, bm);
-  check(GOBRIKBOARD_PATH, {"--sentences", "1", "F"}, gb);
+  const std::vector<std::vector<std::string>> gobrikboard_only = {
+      {"--sentences", "1", "F"},
+      {"--replay"},
+      {"--speed", "2"},
+      {"--resume", "--speed", "2"},
+      {"--replay", "F", "--speed"},
+      {"--replay", "F", "--speed", "0"},
+      {"--replay", "F", "--speed", "x"},
+      {"--replay", "F", "--speed", "1001"},
+      {"--resume", "F", "G"},
+      {"--resume", "--replay", "F"},
+      {"--replay", "F", "--resume"},
+      {"--replay", "F", "--replay", "G"}};
+  for (const auto& args : gobrikboard_only) check(GOBRIKBOARD_PATH, args, gb);
 }
 
 // Entries chosen so that every sentence is the same: one used entry in each list and no side

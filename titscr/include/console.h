@@ -138,6 +138,11 @@ int Random(int n);
 int DecorRandom(int n);
 // Seeds both streams from the clock, or from TITSCR_SEED when it holds a whole number.
 void Randomize();
+// Seeds both streams from `seed`, as Randomize does from TITSCR_SEED, so that a run can be
+// repeated.
+void RandomizeFrom(uint64_t seed);
+// The seed the streams were given last.
+uint64_t RandomSeed();
 
 // --- Running a program ---
 
