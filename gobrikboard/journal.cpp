@@ -174,7 +174,10 @@ class Reader {
 
   bool Header() {
     JournalHeader& h = j_.header;
-    if (!bytes_.starts_with(kMagic)) return Refuse("not a gobrikboard journal");
+    if (!bytes_.starts_with(kMagic)) {
+      line_ = 1;
+      return Refuse("not a gobrikboard journal");
+    }
     if (!Next()) return j_.error.empty() && Refuse("the header ends before its first line");
     uint64_t v = 0;
     if (f_.size() != 3 || f_[0] != "gobrikboard" || f_[1] != "journal" ||

@@ -78,6 +78,18 @@ bool GiveTurns(State& g, Tape& tape) {
 
 }  // namespace
 
+std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over) {
+  Journal j;
+  if (std::string why = Load(path, j); !why.empty()) return why;
+  if (j.finished) return "the game is finished (\"gobrikboard --replay " + path + "\" shows it)";
+  if (titscr::InUse(path)) return "it is in play elsewhere";
+  Begin(j, g, tape);
+  std::string message, why;
+  if (titscr::RunUnseen([&] { over = GiveTurns(g, tape); }, message) != 0) return Reason(message);
+  if (!tape.KeepOn(path, j.sound_bytes, why)) return why;
+  return {};
+}
+
 int Resume(const std::string& given) {
   std::string path = given.empty() ? std::string() : titscr::FExpand(given);
   if (path.empty()) {
@@ -89,21 +101,11 @@ int Resume(const std::string& given) {
       return 1;
     }
   }
-  Journal j;
-  if (const std::string why = Load(path, j); !why.empty()) return Refuse("resume", path, why);
-  if (j.finished)
-    return Refuse("resume", path,
-                  "the game is finished (\"gobrikboard --replay " + path + "\" shows it)");
-  if (titscr::InUse(path)) return Refuse("resume", path, "it is in play elsewhere");
-
   State g;
   Tape tape;
-  Begin(j, g, tape);
   bool over = false;
-  std::string message, why;
-  if (titscr::RunUnseen([&] { over = GiveTurns(g, tape); }, message) != 0)
-    return Refuse("resume", path, Reason(message));
-  if (!tape.KeepOn(path, j.sound_bytes, why)) return Refuse("resume", path, why);
+  if (const std::string why = TakeUp(path, g, tape, over); !why.empty())
+    return Refuse("resume", path, why);
   return titscr::Run([&] { PlayOn(g, tape, over); });
 }
 

@@ -8,7 +8,15 @@
 
 #include <string>
 
+#include "state.h"
+#include "tape.h"
+
 namespace gobrik {
+
+// Reads the journal `path`, plays its whole turns again unseen into `g` and opens the journal
+// through `tape` to go on writing it; `over` when the game ended in them. The reason the
+// journal cannot be taken up, or empty.
+std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over);
 
 // Takes up the game of the journal `path` (empty: the latest unfinished game) where its last
 // whole turn left it, and plays on, keeping every later turn in the same journal. The exit code.

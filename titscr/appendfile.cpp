@@ -110,6 +110,7 @@ bool AppendFile::Create(const std::string& path) {
   Close();
   name_ = path;
   error_.clear();
+  syncs_ = 0;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     Fail(errno);
@@ -122,6 +123,7 @@ bool AppendFile::Continue(const std::string& path, uint64_t keep) {
   Close();
   name_ = path;
   error_.clear();
+  syncs_ = 0;
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
     Fail(errno);
