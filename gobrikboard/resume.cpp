@@ -78,14 +78,21 @@ bool GiveTurns(State& g, Tape& tape) {
 
 }  // namespace
 
+std::string Rebuild(const std::string& path, State& g, Tape& tape, bool& over, Journal& j) {
+  if (std::string why = Load(path, j); !why.empty()) return why;
+  Begin(j, g, tape);
+  std::string message;
+  if (titscr::RunUnseen([&] { over = GiveTurns(g, tape); }, message) != 0) return Reason(message);
+  return {};
+}
+
 std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over) {
   Journal j;
   if (std::string why = Load(path, j); !why.empty()) return why;
   if (j.finished) return "the game is finished (\"gobrikboard --replay " + path + "\" shows it)";
   if (titscr::InUse(path)) return "it is in play elsewhere";
-  Begin(j, g, tape);
-  std::string message, why;
-  if (titscr::RunUnseen([&] { over = GiveTurns(g, tape); }, message) != 0) return Reason(message);
+  if (std::string why = Rebuild(path, g, tape, over, j); !why.empty()) return why;
+  std::string why;
   if (!tape.KeepOn(path, j.sound_bytes, why)) return why;
   return {};
 }

@@ -8,10 +8,15 @@
 
 #include <string>
 
+#include "journal.h"
 #include "state.h"
 #include "tape.h"
 
 namespace gobrik {
+
+// Reads the journal `path` into `j` and plays its whole turns again unseen into `g`, the tape
+// giving their keys; `over` when the game ended in them. The reason it cannot, or empty.
+std::string Rebuild(const std::string& path, State& g, Tape& tape, bool& over, Journal& j);
 
 // Reads the journal `path`, plays its whole turns again unseen into `g` and opens the journal
 // through `tape` to go on writing it; `over` when the game ended in them. The reason the
