@@ -1,9 +1,13 @@
-// The game's command line: --help and --version; anything else is a usage error.
+// The game's command line: --help, --version, --resume and --replay; anything else is a usage
+// error.
 #include "command_line.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "board.h"
+#include "resume.h"
 #include "titscr.h"
 #include "version.h"
 
@@ -15,13 +19,21 @@ int CommandLine(const std::vector<std::string_view>& args) {
   const std::string shipped =
       found.empty() ? "(none found: the game's board was not installed)" : titscr::FExpand(found);
   const titscr::About about{
-      "gobrikboard", release::kVersion, "[--help | --version]",
+      "gobrikboard", release::kVersion,
+      "[--help|--version|--resume [FILE]|--replay FILE [--speed N]]",
       "A dice board game of chasing and being chased, for two to four players at one\n"
       "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots,\n"
       "pellets, fruit and (in pellet time) ghosts; the others play ghosts, and a ghost\n"
       "that catches the Gobrik becomes the Gobrik.\n"
       "\n"
-      "Usage: gobrikboard [--help | --version]\n"
+      "Usage: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n"
+      "\n"
+      "Every game is kept in a journal as it is played, so that none is lost:\n"
+      "  --resume [FILE]  go on with the latest unfinished game (or the journal FILE)\n"
+      "                   from the start of the turn it was left in\n"
+      "  --replay FILE    play a journal back at the computer players' pace: a key\n"
+      "                   pauses and the next goes on, Escape ends\n"
+      "  --speed N        with --replay: N times faster\n"
       "\n"
       "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
       "numeric keypad) move the piece one cell a step; after the first step any other\n"
@@ -49,11 +61,42 @@ int CommandLine(const std::vector<std::string_view>& args) {
           "\n"
           "\n"
           "Exit status: 0 after a game; 1 when the game cannot start (no terminal, no\n"
-          "readable board); 2 for a command line not understood or a TITSCR_SEED that is\n"
-          "no whole number; 128 + the signal after Ctrl-C (130), Ctrl-\\ (131), a hang-up\n"
-          "(129) or a termination request (143).\n"
+          "readable board, a journal that cannot be taken up); 2 for a command line not\n"
+          "understood or a TITSCR_SEED that is no whole number; 128 + the signal after\n"
+          "Ctrl-C (130), Ctrl-\\ (131), a hang-up (129) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
-  return titscr::AnswerCommandLine(about, args);
+  std::string resume, replay;
+  bool resuming = false;
+  int speed = 0;  // 0: not given
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string_view a = args[k];
+    const bool has_value = k + 1 < args.size() && !args[k + 1].starts_with("--");
+    const bool taken = resuming || !replay.empty();
+    if ((a == "--resume" || a == "--replay") && taken) {
+      return titscr::BadUsage(about, "option '" + std::string(a) + "' goes alone");
+    } else if (a == "--resume") {
+      resuming = true;
+      if (has_value) resume = args[++k];
+    } else if (a == "--replay") {
+      if (!has_value) return titscr::BadUsage(about, "option '--replay' needs a journal");
+      replay = args[++k];
+    } else if (a == "--speed") {
+      if (!has_value) return titscr::BadUsage(about, "option '--speed' needs a number");
+      const std::string_view n = args[++k];
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), speed);
+      if (ec != std::errc() || end != n.data() + n.size() || speed < 1 || speed > 1000)
+        return titscr::BadUsage(about, "invalid speed: '" + std::string(n) + "'");
+    } else if (k == 0 && (a == "--help" || a == "--version")) {
+      return titscr::AnswerCommandLine(about, args);
+    } else {
+      return titscr::BadUsage(about, titscr::NotUnderstood(a));
+    }
+  }
+  if (speed != 0 && replay.empty())
+    return titscr::BadUsage(about, "option '--speed' goes with '--replay'");
+  if (resuming) return Resume(resume);
+  if (!replay.empty()) return Replay(replay, speed == 0 ? 1 : speed);
+  return titscr::BadUsage(about);
 }
 
 }  // namespace gobrik

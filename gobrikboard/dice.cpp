@@ -6,6 +6,7 @@
 #include "panel.h"
 #include "players.h"
 #include "scoring.h"
+#include "tape.h"
 #include "titscr.h"
 
 namespace gobrik {
@@ -33,7 +34,7 @@ void DiceRoll(State& g, bool db, int who) {
   };
   line(PanelLine::Dice, "Press key to stop dice");
   if (!db) WriteLn();
-  g.ch = DiceKey(g, who == 0 ? g.pr : who);
+  g.ch = TakeDiceKey(g, who == 0 ? g.pr : who);
   // Drawn when the spin stops, so that a seeded game does not depend on how long it spun.
   g.r = titscr::Random(6) + 1;
   g.r2 = titscr::Random(6) + 1;

@@ -3,6 +3,7 @@
 #include "game.h"
 
 #include <string>
+#include <utility>
 
 #include "board.h"
 #include "dice.h"
@@ -10,6 +11,7 @@
 #include "panel.h"
 #include "players.h"
 #include "scoring.h"
+#include "tape.h"
 #include "titscr.h"
 #include "version.h"
 
@@ -32,13 +34,18 @@ bool AnyLives(const State& g) {
   return false;
 }
 
-// Asks whether everyone wants to quit; true on Y.
+// Asks whether everyone wants to quit until the answer is Y or N (the first character of the
+// line typed); true on Y.
 bool AgreeToQuit(State& g) {
   ClrScr();
   WriteLn("It appears that someone wants to quit!");
-  titscr::AnsQues("Does everyone want to quit?  ", "Answer a Y or N please!", titscr::Chars("NY"),
-                  g.ch);
-  return g.ch == 'Y';
+  for (;;) {
+    Write("Does everyone want to quit?  ");
+    const std::string line = TakeAnswer(g);
+    g.ch = titscr::UpCase(line.empty() ? char(13) : line[0]);
+    if (g.ch == 'Y' || g.ch == 'N') return g.ch == 'Y';
+    WriteLn("Answer a Y or N please!");
+  }
 }
 
 }  // namespace
@@ -48,14 +55,17 @@ void Setup(State& g) {
   int16_t n = 0;
   titscr::NumQues("How many players?  ", "Try 2 to 4 please!", titscr::Nums(2, 4), n);
   g.np = n;
-  for (int i = 1; i <= kPlayers; ++i) g.s[i] = i > g.np;
   WriteLn("Please enter your names:");
   WriteLn();
-  for (int i = 1; i <= kPlayers; ++i) {
-    if (g.s[i]) continue;
+  for (int i = 1; i <= g.np; ++i) {
     Write("Player " + std::to_string(i) + "?  (10 Characters) ");
     Seat(g, i, titscr::ReadLnString());
   }
+  Prepare(g);
+}
+
+void Prepare(State& g) {
+  for (int i = 1; i <= kPlayers; ++i) g.s[i] = i > g.np;
   g.brd = Board{};
   for (int i = 1; i <= g.np; ++i) g.nl[i] = 5;
   g.srn = 1;
@@ -64,7 +74,10 @@ void Setup(State& g) {
   WriteLn("Everybody rolls the dice, and the highest number is Gobrik");
   DetGobrik(g, g.s);
   WriteLn("Press any key");
-  g.ch = titscr::ReadKey();
+  if (g.tape && g.tape->Giving())
+    g.tape->Pause(kSevenMs);
+  else
+    g.ch = titscr::ReadKey();
   g.ndl = CountDots(g.brd);
   ClrScr();
 }
@@ -86,7 +99,7 @@ TurnEnd Turn(State& g) {
     if (InPen(at[1], at[2])) at[2] = kPenExit;
   }
 
-  if (WatcherWantsOut(g)) g.yeast = true;
+  if (TakeWatcherWish(g)) g.yeast = true;
   if (g.yeast) {
     if (AgreeToQuit(g)) return TurnEnd::Quit;
     g.yeast = false;
@@ -150,15 +163,33 @@ void FinalScreen(const State& g) {
   titscr::ReadKey();
 }
 
+void PlayOn(State& g, Tape& tape, bool over) {
+  g.tape = &tape;
+  try {
+    while (!over) {
+      const TurnEnd end = Turn(g);
+      tape.TurnDone();
+      over = end != TurnEnd::Next;
+    }
+    tape.Finished();
+    FinalScreen(g);
+  } catch (titscr::Halted& h) {
+    // Said once the terminal is given back: how to go on with the game, or why one cannot.
+    if (h.abandoned && h.message.empty()) h.message = tape.Close();
+    throw;
+  }
+  if (std::string line = tape.Close(); !line.empty()) titscr::Halt(0, std::move(line));
+}
+
 void Game() {
   State g;
   ClrScr();
   bool large_screen = false;  // never offered
   titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, large_screen);
   Setup(g);
-  while (Turn(g) == TurnEnd::Next) {
-  }
-  FinalScreen(g);
+  Tape tape;
+  tape.Begin(g, titscr::RandomSeed());
+  PlayOn(g, tape);
 }
 
 }  // namespace gobrik

@@ -10,6 +10,7 @@
 #include "panel.h"
 #include "players.h"
 #include "scoring.h"
+#include "tape.h"
 #include "titscr.h"
 
 namespace gobrik {
@@ -166,10 +167,10 @@ void MoveGuy(State& g) {
   // direction, any other key repeats it.
   auto direction = [&] {
     do {
-      g.ch = MoveKey(g, steps - g.cnt + 1);
+      g.ch = TakeMoveKey(g, steps - g.cnt + 1);
       const auto k = static_cast<unsigned char>(g.ch);
       if (k == 0) {
-        g.ch = titscr::ReadKey();
+        g.ch = TakeScanKey(g);
         if (const int d = ArrowDirection(static_cast<unsigned char>(g.ch))) drct = d;
       } else if (k == '2' || k == '4' || k == '6' || k == '8') {
         drct = k - '0';

@@ -32,6 +32,7 @@ inline Spot At(int row, int col) {
 }
 
 struct State;
+class Tape;
 
 // Who plays each piece, and the pace of the computer's keys: it stops the dice after spin_ms and
 // takes step_ms over each step, so that the screen shows every step as for a person.
@@ -78,6 +79,8 @@ struct State : Layout {
   bool yeast = false;  // someone asked to quit
   std::string bfn;     // the board file in use, read again at every board clear
   Seats seats;         // who plays each piece, and the computer's pace
+  // Where the keys that count are kept, or come from when the game is played again.
+  Tape* tape = nullptr;
 };
 
 // Whether ghost x can be eaten: pellet power is on and its counter is 0, or the reverse.

@@ -4,8 +4,9 @@
 # they fail; otherwise it prints the exact command and fails.
 set -euo pipefail
 
+# tmux: the end-to-end test of playing from two terminals through one tmux session.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-dev clang
-          libclang-rt-14-dev groff-base mandoc appstream)
+          libclang-rt-14-dev groff-base mandoc appstream tmux)
 [ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev)
 
 missing=()

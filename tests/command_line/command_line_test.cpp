@@ -140,30 +140,30 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
 }
 
 TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     std::string complaint;
-  } both[] =
-      {
-          {{"--bogus"}, "unrecognized option '--bogus'"},
-          {{"-h"}, "unrecognized option '-h'"},
-          {{"help"}, "extra operand 'help'"},
-          {{"-"}, "extra operand '-'"},
-          {{""}, "extra operand ''"},
-          {{"--help", "--version"}, "extra operand '--version'"},
-          {{"--version", "x"}, "extra operand 'x'"},
-      },
-    blathermill_only[] = {
-        {{"--sentences"}, "option '--sentences' needs a number and a data file"},
-        {{"--sentences", "3"}, "option '--sentences' needs a number and a data file"},
-        {{"--sentences", "x", "F"}, "invalid number of sentences: 'x'"},
-        {{"--sentences", "-1", "F"}, "invalid number of sentences: '-1'"},
-        {{"--sentences", "+1", "F"}, "invalid number of sentences: '+1'"},
-        {{"--sentences", "", "F"}, "invalid number of sentences: ''"},
-        {{"--sentences", "99999999999999999999", "F"},
-         "invalid number of sentences: '99999999999999999999'"},
-        {{"--sentences", "1", "F", "G"}, "extra operand 'G'"},
-    };
+  };
+  const Case both[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"-h"}, "unrecognized option '-h'"},
+      {{"help"}, "extra operand 'help'"},
+      {{"-"}, "extra operand '-'"},
+      {{""}, "extra operand ''"},
+      {{"--help", "--version"}, "extra operand '--version'"},
+      {{"--version", "x"}, "extra operand 'x'"},
+  };
+  const Case blathermill_only[] = {
+      {{"--sentences"}, "option '--sentences' needs a number and a data file"},
+      {{"--sentences", "3"}, "option '--sentences' needs a number and a data file"},
+      {{"--sentences", "x", "F"}, "invalid number of sentences: 'x'"},
+      {{"--sentences", "-1", "F"}, "invalid number of sentences: '-1'"},
+      {{"--sentences", "+1", "F"}, "invalid number of sentences: '+1'"},
+      {{"--sentences", "", "F"}, "invalid number of sentences: ''"},
+      {{"--sentences", "99999999999999999999", "F"},
+       "invalid number of sentences: '99999999999999999999'"},
+      {{"--sentences", "1", "F", "G"}, "extra operand 'G'"},
+  };
   auto check = [&](const std::string& exe, const std::vector<std::string>& args,
                    const std::string& complaint, const std::string& usage) {
     const Result r = Run(exe, args);
@@ -174,13 +174,28 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
     EXPECT_EQ(r.err, fs::path(exe).filename().string() + ": " + complaint + "\n" + usage) << shown;
   };
   const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
-  const std::string gb = "usage: gobrikboard [--help | --version]\n";
+  const std::string gb =
+      "usage: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n";
   for (const auto& c : both) {
     check(BLATHERMILL_PATH, c.args, c.complaint, bm);
     check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
   }
   for (const auto& c : blathermill_only) check(BLATHERMILL_PATH, c.args, c.complaint, bm);
-  check(GOBRIKBOARD_PATH, {"--sentences", "1", "F"}, "unrecognized option '--sentences'", gb);
+  const Case gobrikboard_only[] = {
+      {{"--sentences", "1", "F"}, "unrecognized option '--sentences'"},
+      {{"--replay"}, "option '--replay' needs a journal"},
+      {{"--speed", "2"}, "option '--speed' goes with '--replay'"},
+      {{"--resume", "--speed", "2"}, "option '--speed' goes with '--replay'"},
+      {{"--replay", "F", "--speed"}, "option '--speed' needs a number"},
+      {{"--replay", "F", "--speed", "0"}, "invalid speed: '0'"},
+      {{"--replay", "F", "--speed", "x"}, "invalid speed: 'x'"},
+      {{"--replay", "F", "--speed", "1001"}, "invalid speed: '1001'"},
+      {{"--resume", "F", "G"}, "extra operand 'G'"},
+      {{"--resume", "--replay", "F"}, "option '--replay' goes alone"},
+      {{"--replay", "F", "--resume"}, "option '--resume' goes alone"},
+      {{"--replay", "F", "--replay", "G"}, "option '--replay' goes alone"},
+  };
+  for (const auto& c : gobrikboard_only) check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
 }
 
 // Output that cannot be written is a failure said in one line, never a silent success.

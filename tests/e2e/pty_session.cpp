@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -33,6 +34,9 @@ std::vector<std::string> Environment(const Launch& launch) {
       {"HOME", std::getenv("HOME") ? std::getenv("HOME") : "/"},
       {"LANG", "C.UTF-8"},
       {"TERM", launch.term},
+      // The games' journals stay in the program's folder, out of the user's own state folder.
+      {"XDG_STATE_HOME",
+       (launch.cwd.empty() ? std::filesystem::current_path().string() : launch.cwd) + "/.state"},
   };
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) vars.emplace_back(name, v);

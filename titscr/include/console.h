@@ -145,6 +145,11 @@ void Randomize();
 std::string SeedProblem();
 // The exit code for a seed refused: the same as for a command line not understood.
 constexpr int kBadSeedExit = 2;
+// Seeds both streams from `seed`, as Randomize does from TITSCR_SEED, so that a run can be
+// repeated.
+void RandomizeFrom(uint64_t seed);
+// The seed the streams were given last.
+uint64_t RandomSeed();
 
 // --- Running a program ---
 
