@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "console.h"
@@ -19,6 +20,22 @@ namespace {
 
 // ANSI colour numbers of the PC colours 0-7: the PC order swaps blue with red and cyan with brown.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The PC colours' own values, 0xRRGGBB.
+constexpr uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// The nearest entries of the standard 256-colour table: the cube's levels 0, 95, 175 and 255 for
+// the PC's 0, 85, 170 and 255, and the grey ramp's 88 and 168 for the two greys, which the cube
+// would miss by 10 and 5.
+constexpr int kCubeOfPc[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                               240, 63, 83, 87, 203, 207, 227, 231};
+
+// The direct-colour control string for a foreground (38) or background (48) of value `rgb`.
+std::string DirectColour(int which, uint32_t rgb) {
+  return "\x1b[" + std::to_string(which) + ";2;" + std::to_string(rgb >> 16) + ";" +
+         std::to_string(rgb >> 8 & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
+}
 
 // A string capability of the current terminal, or empty when it has none.
 std::string Str(const char* name) {
@@ -81,6 +98,19 @@ Palette PaletteOf(int colours, int pairs, bool settable) {
   return Palette::None;
 }
 
+Shades ShadesOf(int colours, bool direct) {
+  if (direct) return Shades::Direct;
+  return colours >= 256 ? Shades::Cube : Shades::Terminal;
+}
+
+Shades ChosenShades(Shades offered, const char* term, const char* colorterm, const char* palette) {
+  const auto is = [](const char* v, const char* what) { return v && std::strcmp(v, what) == 0; };
+  if (is(palette, "terminal")) return Shades::Terminal;
+  const bool screen = term && std::strncmp(term, "screen", 6) == 0;
+  if (!screen && (is(colorterm, "truecolor") || is(colorterm, "24bit"))) return Shades::Direct;
+  return offered;
+}
+
 TermCaps TermCaps::Load() {
   TermCaps c;
   c.bce = Flag("bce");
@@ -117,6 +147,8 @@ TermCaps TermCaps::Load() {
   c.rev = plain("rev");
   c.palette =
       PaletteOf(tigetnum("colors"), tigetnum("pairs"), !c.setaf.empty() && !c.setab.empty());
+  // RGB is a flag in some entries and a number of bits in others.
+  c.shades = ShadesOf(tigetnum("colors"), Flag("RGB") || tigetnum("RGB") > 0 || Flag("Tc"));
   return c;
 }
 
@@ -134,6 +166,16 @@ TermCaps TermCaps::Of(const char* term) {
 }
 
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
+  const Shades shades = caps_.palette == Palette::Sixteen ? caps_.shades : Shades::Terminal;
+  for (int pc = 0; pc < 16; ++pc) {
+    const int bright = caps_.palette == Palette::Sixteen ? pc & 8 : 0;
+    foreground_[pc] = shades == Shades::Direct ? DirectColour(38, kPcRgb[pc])
+                      : shades == Shades::Cube ? Param(caps_.setaf, kCubeOfPc[pc])
+                                               : Param(caps_.setaf, kAnsiOfPc[pc & 7] + bright);
+  }
+  black_ = shades == Shades::Direct ? DirectColour(48, 0)
+           : shades == Shades::Cube ? Param(caps_.setab, kCubeOfPc[0])
+                                    : Param(caps_.setab, 0);
   Unknown();
 }
 
@@ -154,6 +196,10 @@ uint8_t Renderer::Look(uint8_t attr) const {
 
 const std::string& Renderer::Mark() const {
   return caps_.smul.empty() ? caps_.rev : caps_.smul;
+}
+
+const std::string& Renderer::Foreground(uint8_t look) const {
+  return foreground_[look & 15];
 }
 
 bool Renderer::Marked(uint8_t look) const {
@@ -222,13 +268,9 @@ void Renderer::Farewell(const Screen& s, std::string& out) {
     if (width[y] > 0) last = y;
   }
   if (first == 0) return;
-  pen_known_ = false;
+  PlainPen(out);
   for (int y = first; y <= last; ++y) {
-    for (int x = 1; x <= width[y]; ++x) {
-      PenFor(s.at(x, y), out);
-      out += Glyphs()[s.at(x, y).ch];
-    }
-    if (pen_known_) PlainPen(out);
+    for (int x = 1; x <= width[y]; ++x) out += Glyphs()[s.at(x, y).ch];
     // A full row has taken the cursor to the next one already where the terminal wraps at once.
     if (width[y] < cols_ || !caps_.am || caps_.xenl) out += "\r\n";
   }
@@ -255,16 +297,12 @@ void Renderer::SetPen(uint8_t attr, std::string& out) {
                      (had_mark && !want_mark);
   if (reset) {
     out += caps_.sgr0;
-    if (colours && !dark_default_) out += Param(caps_.setab, 0);
+    if (colours && !dark_default_) out += black_;
   }
   if (want_bold && (reset || !had_bold)) out += caps_.bold;
   if (want_blink && (reset || !had_blink)) out += caps_.blink;
   if (want_mark && (reset || !had_mark)) out += Mark();
-  // The colour number the terminal gets for a look.
-  auto ansi = [&](uint8_t look) {
-    return kAnsiOfPc[look & 7] + (caps_.palette == Palette::Sixteen ? look & 8 : 0);
-  };
-  if (colours && (reset || ansi(pen_) != ansi(want))) out += Param(caps_.setaf, ansi(want));
+  if (colours && (reset || Foreground(pen_) != Foreground(want))) out += Foreground(want);
   pen_ = want;
   pen_known_ = true;
 }

@@ -29,13 +29,29 @@ enum class Palette { Sixteen, EightAndBold, None };
 // which can set its foreground and background (`settable`).
 Palette PaletteOf(int colours, int pairs, bool settable);
 
+// How the sixteen colours are named to a terminal that has them: as its own first sixteen, which
+// its theme may make anything; as the entries of the standard 256-colour cube and grey ramp
+// nearest the PC's values (within 10 on every channel); or as those values themselves.
+enum class Shades { Terminal, Cube, Direct };
+
+// The shades a terminal type offers: direct colour where its entry declares it (RGB, or tmux's
+// Tc), the cube where it has 256 colours, else its own sixteen.
+Shades ShadesOf(int colours, bool direct);
+
+// The shades to draw with: the `offered` ones, direct colour also where COLORTERM says the
+// terminal takes it (but not inside GNU screen, TERM screen*, which has none and inherits
+// COLORTERM from the terminal around it), the terminal's own where TITSCR_PALETTE is "terminal".
+// Null for a variable that is not set.
+Shades ChosenShades(Shades offered, const char* term, const char* colorterm, const char* palette);
+
 // The terminal's own control strings and traits, from its terminfo entry.
 struct TermCaps {
   Palette palette = Palette::None;
-  bool bce = false;   // erasing fills with the pen's background
-  bool am = false;    // writing the last column moves to the next row
-  bool xenl = false;  // ...only when the next character comes
-  bool xt = false;    // understands xterm's control strings, its colour queries among them
+  Shades shades = Shades::Terminal;  // with Palette::Sixteen only
+  bool bce = false;                  // erasing fills with the pen's background
+  bool am = false;                   // writing the last column moves to the next row
+  bool xenl = false;                 // ...only when the next character comes
+  bool xt = false;  // understands xterm's control strings, its colour queries among them
   std::string cup, clear, el, sgr0, bold, blink, setaf, setab, csr, indn, ind, cr, cub1, cuu1, cuf,
       cub, cuu, cud, hpa, vpa, rmam, smam, bel, smcup;
   std::string smul, rev;  // underline and reverse, which stand in for blue without colours
@@ -77,9 +93,10 @@ class Renderer {
   // model.
   void Notice(std::string_view text, std::string& out);
   // Appends the bytes that write the model's rows from the first to the last that holds text as
-  // lines of text from the cursor on, each with its glyphs and colours and the pen made plain
-  // before its line end: the last screen of a program that has ended, on the terminal's normal
-  // screen. Nothing where the terminal has no alternate screen, for the model stands on it still.
+  // lines of text from the cursor on, in the terminal's own default colours so that they read
+  // like any other output on its theme: the last screen of a program that has ended, on the
+  // terminal's normal screen. Nothing where the terminal has no alternate screen, for the model
+  // stands on it still.
   void Farewell(const Screen& s, std::string& out);
   // Appends the bytes that take the terminal again after it was given back to the shell (its
   // alternate screen, where it has one); what it shows is then unknown until a whole frame.
@@ -94,6 +111,9 @@ class Renderer {
   uint8_t Look(uint8_t attr) const;
   // What sets the blue colours apart on a terminal without colours (empty: nothing).
   const std::string& Mark() const;
+  // The bytes that set the foreground to a look's colour, and the background to black.
+  const std::string& Foreground(uint8_t look) const;
+  const std::string& BlackBackground() const { return black_; }
   // Whether a look is shown with that mark, which shows on a blank too.
   bool Marked(uint8_t look) const;
   // Sets the pen for writing cell `c`; a blank keeps any pen but a marked one.
@@ -126,6 +146,8 @@ class Renderer {
   void Put(const Cell& c, int x, int y, std::string& out);
 
   TermCaps caps_;
+  std::array<std::string, 16> foreground_;  // by PC colour
+  std::string black_;
   bool dark_default_ = false;
   int cols_ = Screen::kCols, lines_ = 25;
   std::array<std::array<Cell, Screen::kCols>, Screen::kMaxRows> shown_{};

@@ -155,9 +155,11 @@ uint64_t MicrosNow() {
       duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Whether a colour is dark enough to stand for black (its luma, on the terminal's own scale).
+// Whether a colour is dark enough to stand for black: no lighter than a mid grey (#808080), by
+// its luma on the terminal's own scale. Dark themes lie well below (#1d1f21 0.12, Breeze's
+// #232627 0.15, #2c2c2c 0.17, #404040 0.25), light ones well above (0.9 and more).
 bool Dark(const KeyDecoder::Rgb& c) {
-  return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b < 0.15;
+  return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b <= 128.0 / 255;
 }
 
 class Terminal final : public Backend {
@@ -305,6 +307,8 @@ std::string Terminal::Open() {
   // Any value but an empty one asks for no colour (no-color.org).
   if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
     caps.palette = Palette::None;
+  caps.shades =
+      ChosenShades(caps.shades, term, std::getenv("COLORTERM"), std::getenv("TITSCR_PALETTE"));
   escape_ms_ = KeyDecoder::EscapeTimeoutMs(std::getenv("ESCDELAY"));
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;
