@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-dev clang
-          libclang-rt-14-dev)
+          libclang-rt-14-dev
+          # the benchmark inside real multiplexers, the colour test in a real xterm
+          tmux screen xvfb xterm xfonts-base x11-apps netpbm)
 [ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev)
 
 missing=()
