@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "console.h"
 #include "cp437.h"
@@ -425,14 +428,17 @@ void Renderer::Scroll(int rows, int by, std::string& out) {
     shown_[y].fill(ErasesBlack() ? Cell{' ', pen_} : Cell{' ', kUnknown});
 }
 
-bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, std::size_t limit,
-                        std::string& out) {
+bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std::size_t limit,
+                        std::string& out, int from, int to) {
   const auto& shown = shown_[y - 1];
   const bool can_erase = ErasesBlack() && !caps_.el.empty();
-  for (int x = 1; x <= Screen::kCols; ++x) {
+  for (int x = from; x <= to; ++x) {
     const Cell& c = s.at(x, y);
     if (Same(c, shown[x - 1])) continue;
-    if (!Blank(c) && Sticky(Look(c.attr)) != sticky) continue;  // another pass paints it
+    // Another pass paints it.
+    if (!Blank(c) &&
+        (Sticky(Look(c.attr)) != sticky || (colour >= 0 && (Look(c.attr) & 15) != colour)))
+      continue;
     if (out.size() >= limit) return false;
     if (can_erase) {
       // The rest of the row blank: one erase instead of the blanks, when that is shorter.
@@ -481,6 +487,68 @@ bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t 
     whole = erase > stand + Screen::kCols;
   }
   if (whole) Clear(out);
+  if (limit == std::string::npos && caps_.palette != Palette::None) {
+    out += Cheapest(s);
+    return true;
+  }
+  if (!PaintPasses(s, limit, out, false)) return false;
+  MoveTo(s.x(), s.y(), out);
+  return true;
+}
+
+std::string Renderer::Cheapest(const Screen& s) {
+  // Colour by colour the cursor moves more and the pen changes less, which is often shorter
+  // where a colour takes many bytes (the 256-colour table, direct colour); a frame of a few
+  // stretches (a piece's step and its count) is cheapest in the order that keeps the pen
+  // longest and the moves short. Each way is tried on a copy and the shortest kept.
+  std::optional<Renderer> best;
+  std::string best_bytes;
+  const auto keep = [&](Renderer& tried, std::string& bytes) {
+    tried.MoveTo(s.x(), s.y(), bytes);
+    if (best && bytes.size() >= best_bytes.size()) return;
+    best = std::move(tried);
+    best_bytes = std::move(bytes);
+  };
+  for (const bool by_colour : {false, true}) {
+    Renderer tried = *this;
+    std::string bytes;
+    tried.PaintPasses(s, std::string::npos, bytes, by_colour);
+    keep(tried, bytes);
+  }
+  const std::vector<Run> runs = ChangedRuns(s);
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), 0);
+  if (runs.size() >= 2) {
+    do {
+      Renderer tried = *this;
+      std::string bytes;
+      for (const std::size_t i : order)
+        tried.PaintRow(s, runs[i].y, 0, -1, std::string::npos, bytes, runs[i].from, runs[i].to);
+      keep(tried, bytes);
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+  *this = std::move(*best);
+  return best_bytes;
+}
+
+std::vector<Renderer::Run> Renderer::ChangedRuns(const Screen& s) const {
+  std::vector<Run> runs;
+  for (int y = 1; y <= s.rows(); ++y)
+    for (int x = 1; x <= Screen::kCols; ++x) {
+      const Cell& c = s.at(x, y);
+      if (Same(c, shown_[y - 1][x - 1])) continue;
+      // Cells with bold or blink need the passes; too many stretches, too many orders.
+      if ((!Blank(c) && Sticky(Look(c.attr)) != 0) || runs.size() > kMostRuns) return {};
+      if (!runs.empty() && runs.back().y == y && runs.back().to == x - 1) {
+        runs.back().to = x;
+      } else {
+        runs.push_back({y, x, x});
+      }
+    }
+  return runs.size() > kMostRuns ? std::vector<Run>{} : runs;
+}
+
+bool Renderer::PaintPasses(const Screen& s, std::size_t limit, std::string& out, bool by_colour) {
   // Bold and blink go off only with a reset of the whole pen, so the cells that need them are
   // painted in passes of their own: a few cursor moves cost less than a reset between every
   // bright and dark word. The passes start with the pen as it is and add attributes before
@@ -495,8 +563,27 @@ bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t 
   uint8_t sticky = pen_known_ ? Sticky(pen_) : 0;
   for (;;) {
     needed[index(sticky)] = false;
-    for (int y = 1; y <= s.rows(); ++y)
-      if (!PaintRow(s, y, sticky, limit, out)) return false;
+    // The colours of this pass in the order they first show, the pen's own first.
+    std::vector<int> colours;
+    if (by_colour) {
+      bool seen[16] = {};
+      for (int y = 1; y <= s.rows(); ++y)
+        for (int x = 1; x <= Screen::kCols; ++x) {
+          const Cell& c = s.at(x, y);
+          const int colour = Look(c.attr) & 15;
+          if (Blank(c) || Same(c, shown_[y - 1][x - 1]) || Sticky(Look(c.attr)) != sticky ||
+              seen[colour])
+            continue;
+          seen[colour] = true;
+          colours.push_back(colour);
+        }
+      const auto pen = std::find(colours.begin(), colours.end(), pen_known_ ? pen_ & 15 : -1);
+      if (pen != colours.end()) std::rotate(colours.begin(), pen, pen + 1);
+    }
+    if (colours.empty()) colours.push_back(-1);
+    for (const int colour : colours)
+      for (int y = 1; y <= s.rows(); ++y)
+        if (!PaintRow(s, y, sticky, colour, limit, out)) return false;
     // The next pass: one that only adds to the pen's attributes, else the one with fewest.
     int next = -1;
     constexpr uint8_t kOrder[4] = {0x00, 0x08, 0x80, 0x88};
@@ -510,7 +597,6 @@ bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t 
     if (next < 0) break;
     sticky = static_cast<uint8_t>(next);
   }
-  MoveTo(s.x(), s.y(), out);
   return true;
 }
 

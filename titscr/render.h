@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen.h"
 
@@ -130,9 +131,26 @@ class Renderer {
   void Clear(std::string& out);
   // Scrolls the top `rows` rows up `by` rows, as the model scrolled.
   void Scroll(int rows, int by, std::string& out);
-  // Writes the cells of row y that the terminal does not show yet and whose sticky attributes
-  // are `sticky` (blanks in any pass); false when it stopped at `limit` bytes.
-  bool PaintRow(const Screen& s, int y, uint8_t sticky, std::size_t limit, std::string& out);
+  // Writes every cell the terminal does not show yet, in passes by sticky attributes and, with
+  // `by_colour`, by colour within those; false when it stopped at `limit` bytes.
+  bool PaintPasses(const Screen& s, std::size_t limit, std::string& out, bool by_colour);
+  // Writes the cells of row y that the terminal does not show yet, whose sticky attributes are
+  // `sticky` and whose colour is `colour` (-1: any); blanks in any pass. False when it stopped
+  // at `limit` bytes.
+  bool PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std::size_t limit,
+                std::string& out, int from = 1, int to = Screen::kCols);
+  // A stretch of cells of one row that the terminal does not show yet.
+  struct Run {
+    int y, from, to;
+  };
+  // The most stretches whose every order is tried.
+  static constexpr std::size_t kMostRuns = 5;
+  // The stretches that differ from the model, when they are few and need neither bold nor
+  // blink; else none.
+  std::vector<Run> ChangedRuns(const Screen& s) const;
+  // The fewest bytes among the ways tried that make the terminal show `s` and the cursor; the
+  // renderer is left as that way leaves it.
+  std::string Cheapest(const Screen& s);
   // Changes the pen to the look of `attr`, touching only what differs.
   void SetPen(uint8_t attr, std::string& out);
   // The cheapest bytes that take the cursor to (x, y).

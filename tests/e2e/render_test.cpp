@@ -375,6 +375,56 @@ TEST(RendererCost, BrightAndDarkWordsCostAboutTheSameWithEightColours) {
       << bytes[1] << " against " << bytes[0];
 }
 
+TEST(RendererCost, ThePcsOwnColoursCostLittleMoreThanTheTerminalsOwnAndOneChangeAStep) {
+  // A board of walls and dots beside a panel, repainted whole, then a piece that walks along
+  // its row while the count of steps left goes down: two colours a step.
+  titscr::Screen s;
+  for (int y = 1; y <= 25; ++y) {
+    s.MoveTo(1, y);
+    for (int x = 1; x <= 50; ++x) {
+      const bool wall = x == 1 || x == 50 || y % 4 == 1 || (x + y) % 9 == 0;
+      s.SetAttr(wall ? (y % 8 == 1 ? titscr::Green : titscr::Cyan) : titscr::White);
+      s.Put(wall ? (y % 8 == 1 ? 196 : 219) : (x % 2 ? '.' : ' '));
+    }
+    s.SetAttr(y % 3 ? titscr::White : titscr::Yellow);
+    s.MoveTo(55, y);
+    s.PutText("Panel line " + std::to_string(y));
+  }
+  std::size_t repaint[2] = {}, steps[2] = {};
+  // A colour of the 256-colour table takes 11 bytes where the terminal's own takes 5.
+  const titscr::Shades shades[2] = {titscr::Shades::Terminal, titscr::Shades::Cube};
+  for (int i = 0; i < 2; ++i) {
+    titscr::Screen m = s;
+    titscr::TermCaps caps = titscr::TermCaps::Of("xterm-256color");
+    caps.shades = shades[i];
+    titscr::Renderer r(caps);
+    r.SetDarkDefault(true);
+    EmulatedScreen e(80, 25);
+    repaint[i] = Show(r, m, e, true).size();
+    for (int k = 0; k < 12; ++k) {
+      m.MoveTo(10 + k, 6);
+      m.SetAttr(titscr::LightGray);
+      m.Put(' ');
+      m.SetAttr(titscr::Yellow);
+      m.Put('1');
+      m.SetAttr(titscr::White);
+      m.MoveTo(70, 20);
+      m.PutText(std::to_string(12 - k) + " ");
+      const std::string step = Show(r, m, e);
+      steps[i] += step.size();
+      // The piece's colour and the count's: the pen left by the step before serves one.
+      std::size_t changes = 0;
+      for (auto at = step.find('m'); at != std::string::npos; at = step.find('m', at + 1))
+        ++changes;
+      EXPECT_LE(changes, 1u) << "step " << k << ": " << testing::PrintToString(step);
+      ASSERT_TRUE(ShowsModel(e, m, Colours::Sixteen, Black::DarkDefault)) << "step " << k;
+    }
+  }
+  EXPECT_LE(static_cast<double>(repaint[1]), 1.15 * static_cast<double>(repaint[0]))
+      << repaint[1] << " against " << repaint[0];
+  EXPECT_LE(steps[1], steps[0] + 12 * 6) << steps[1] << " against " << steps[0];
+}
+
 TEST(RendererCost, OneChangedCellSendsThatCellAndKeepsThePen) {
   Shown sh;
   sh.s.MoveTo(10, 5);
