@@ -429,7 +429,7 @@ void Renderer::Scroll(int rows, int by, std::string& out) {
 }
 
 bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std::size_t limit,
-                        std::string& out, int from, int to) {
+                        std::string& out, int from, int to, const int8_t* blank_owners) {
   const auto& shown = shown_[y - 1];
   const bool can_erase = ErasesBlack() && !caps_.el.empty();
   for (int x = from; x <= to; ++x) {
@@ -439,6 +439,7 @@ bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std:
     if (!Blank(c) &&
         (Sticky(Look(c.attr)) != sticky || (colour >= 0 && (Look(c.attr) & 15) != colour)))
       continue;
+    if (Blank(c) && blank_owners && blank_owners[x - 1] != colour) continue;
     if (out.size() >= limit) return false;
     if (can_erase) {
       // The rest of the row blank: one erase instead of the blanks, when that is shorter.
@@ -581,9 +582,23 @@ bool Renderer::PaintPasses(const Screen& s, std::size_t limit, std::string& out,
       if (pen != colours.end()) std::rotate(colours.begin(), pen, pen + 1);
     }
     if (colours.empty()) colours.push_back(-1);
+    // A blank goes with the colour to its left, so that ". . ." is painted in one go: that of
+    // the nearest cell of this pass before it on its row, else the first colour.
+    std::array<std::array<int8_t, Screen::kCols>, Screen::kMaxRows> owners{};
+    for (int y = 1; y <= s.rows(); ++y) {
+      int8_t owner = static_cast<int8_t>(colours.front());
+      for (int x = 1; x <= Screen::kCols; ++x) {
+        const Cell& c = s.at(x, y);
+        if (!Blank(c) && !Same(c, shown_[y - 1][x - 1]) && Sticky(Look(c.attr)) == sticky)
+          owner = static_cast<int8_t>(Look(c.attr) & 15);
+        owners[y - 1][x - 1] = owner;
+      }
+    }
     for (const int colour : colours)
       for (int y = 1; y <= s.rows(); ++y)
-        if (!PaintRow(s, y, sticky, colour, limit, out)) return false;
+        if (!PaintRow(s, y, sticky, colour, limit, out, 1, Screen::kCols,
+                      by_colour ? owners[y - 1].data() : nullptr))
+          return false;
     // The next pass: one that only adds to the pen's attributes, else the one with fewest.
     int next = -1;
     constexpr uint8_t kOrder[4] = {0x00, 0x08, 0x80, 0x88};

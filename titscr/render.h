@@ -134,11 +134,13 @@ class Renderer {
   // Writes every cell the terminal does not show yet, in passes by sticky attributes and, with
   // `by_colour`, by colour within those; false when it stopped at `limit` bytes.
   bool PaintPasses(const Screen& s, std::size_t limit, std::string& out, bool by_colour);
-  // Writes the cells of row y that the terminal does not show yet, whose sticky attributes are
-  // `sticky` and whose colour is `colour` (-1: any); blanks in any pass. False when it stopped
-  // at `limit` bytes.
+  // Writes the cells from column `from` to `to` of row y that the terminal does not show yet,
+  // whose sticky attributes are `sticky` and whose colour is `colour` (-1: any); blanks in any
+  // pass, or in that of the colour `blank_owners` gives them. False when it stopped at `limit`
+  // bytes.
   bool PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std::size_t limit,
-                std::string& out, int from = 1, int to = Screen::kCols);
+                std::string& out, int from = 1, int to = Screen::kCols,
+                const int8_t* blank_owners = nullptr);
   // A stretch of cells of one row that the terminal does not show yet.
   struct Run {
     int y, from, to;
