@@ -129,8 +129,9 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
     const Result h = Run(exe, {"--help"});
     EXPECT_EQ(h.code, 0) << name;
     EXPECT_EQ(h.out.rfind(name + " " + kVersion + "\n", 0), 0u) << h.out;
-    for (const char* part : {"Usage:", "Keys:", "TITSCR_SEED", "NO_COLOR", "ESCDELAY", "TERM",
-                             "Files:", "Exit status"})
+    for (const char* part :
+         {"Usage:", "Keys:", "TITSCR_SEED", "NO_COLOR", "TITSCR_PALETTE=terminal", "ESCDELAY",
+          "TERM", "Files:", "Exit status"})
       EXPECT_NE(h.out.find(part), std::string::npos) << name << " --help lacks " << part;
     EXPECT_EQ(h.err, "");
   }

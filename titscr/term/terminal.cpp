@@ -206,6 +206,8 @@ std::string Terminal::Open() {
   // Any value but an empty one asks for no colour (no-color.org).
   if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
     caps.palette = Palette::None;
+  caps.shades =
+      ChosenShades(caps.shades, term, std::getenv("COLORTERM"), std::getenv("TITSCR_PALETTE"));
   input_.SetEscapeTimeout(KeyDecoder::EscapeTimeoutMs(std::getenv("ESCDELAY")));
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;
