@@ -5,10 +5,13 @@
 #include <string>
 
 #include "board.h"
+#include "board_view.h"
+#include "cells.h"
 #include "dice.h"
 #include "move.h"
 #include "panel.h"
 #include "players.h"
+#include "rules.h"
 #include "scoring.h"
 #include "titscr.h"
 #include "version.h"
@@ -82,8 +85,7 @@ TurnEnd Turn(State& g) {
     MoveGuy(g);
   } else {
     titscr::Delay(kSevenMs);
-    Spot& at = g.gh[g.pr];
-    if (InPen(at[1], at[2])) at[2] = kPenExit;
+    g.gh[g.pr] = OutOfPen(g.gh[g.pr]);
   }
 
   if (WatcherWantsOut(g)) g.yeast = true;
@@ -93,10 +95,10 @@ TurnEnd Turn(State& g) {
   }
   g.ndl = CountDots(g.brd);
   // After the Gobrik was eaten pr may be 0, which names nobody.
-  if (g.pr >= 1 && g.mvs[g.pr] > 0) --g.mvs[g.pr];
+  if (g.pr >= 1) g.mvs[g.pr] = RunDown(g.mvs[g.pr]);
   if (g.pr == g.gbrk) {
-    if (g.npp > 0) --g.npp;
-    if (g.nf > 0) --g.nf;
+    g.npp = RunDown(g.npp);
+    g.nf = RunDown(g.nf);
     if (g.npp == 0) g.ng = 0;
   }
   g.pr = g.pr == g.np ? 1 : g.pr + 1;
@@ -119,12 +121,12 @@ void BoardClear(State& g) {
   ++g.srn;
   Say(PanelLine::Cleared, "Board Cleared");
   Say(PanelLine::Message, "Bonus Points");
-  ExtraGuy(g, 10000, g.gbrk);
+  ExtraGuy(g, kClearPoints, g.gbrk);
   for (int i = 1; i <= g.np; ++i) {
     g.mvs[i] = 0;
     while (g.nde[i] > 0) {
       --g.nde[i];
-      ExtraGuy(g, i == g.gbrk ? 20 : 10, i);
+      ExtraGuy(g, ClearedDotPoints(i == g.gbrk), i);
       ShowDotsEaten(g, i);
       titscr::Delay(kDotPayMs);
     }

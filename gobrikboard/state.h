@@ -80,9 +80,4 @@ struct State : Layout {
   Seats seats;         // who plays each piece, and the computer's pace
 };
 
-// Whether ghost x can be eaten: pellet power is on and its counter is 0, or the reverse.
-inline bool Edible(const State& g, int x) {
-  return (g.npp > 0 && g.mvs[x] == 0) || (g.npp == 0 && g.mvs[x] > 0);
-}
-
 }  // namespace gobrik

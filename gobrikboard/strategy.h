@@ -5,6 +5,10 @@
 // ghosts within reach, a pellet when ghosts are near) and keeps away from the cells that a
 // dangerous ghost can reach on its next roll; a ghost chases the Gobrik by the shortest way while
 // it is dangerous and keeps out of the Gobrik's reach while it is edible.
+//
+// Both calls keep the graph of steps of the last board they were given, one for each thread, and
+// build it again when the board differs: a game asks about the same board step after step. Nothing
+// here fails.
 #pragma once
 
 #include <string>

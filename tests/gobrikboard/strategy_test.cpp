@@ -134,6 +134,23 @@ TEST(Strategy, PicksTheKeyThatScoresOrSurvives) {
   }
 }
 
+// A ghost on a pad that pushes another (here into a wall) enters its own cell again and jumps, as
+// in a real move: that jump is the only way to reach the Gobrik within the roll.
+TEST(Strategy, AGhostPlansTheJumpOfAPushFromAPad) {
+  for (const bool mirrored : {false, true}) {
+    Case c{"a push from a pad",
+           {"##########", "#  ab#####", "##########", "#        #", "#      G #", "##########"},
+           2,
+           '6',
+           2};
+    if (mirrored) c = Mirrored(c);
+    State g = Build(c);
+    const int pad = mirrored ? 7 : 4, partner = mirrored ? 3 : 8;
+    g.brd[2][pad] = g.brd[4][partner] = '1';
+    EXPECT_EQ(Decide(g, c.steps), c.key) << (mirrored ? "mirrored" : "");
+  }
+}
+
 TEST(Strategy, OnlyKeysThatMoveThePieceAreLegal) {
   struct Legal {
     const char* what;
