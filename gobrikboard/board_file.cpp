@@ -1,6 +1,7 @@
 // The board file reader: rows of cells, then the positions as whole numbers.
 #include "board_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "titscr.h"
@@ -9,15 +10,29 @@ namespace gobrik {
 
 namespace {
 
-// The board file's bytes with every lone LF made a CR LF, so that a file with LF line ends reads
-// the same as one with CR LF.
-std::string WithCrLf(std::string_view bytes) {
+// The board file's bytes as the reader should see them: where the reading skips to the end of a
+// line (after each row's 50 cells, and in the position lines) a lone LF becomes CR LF, so that a
+// file with LF line ends reads as one with CR LF. The cells keep their bytes as they are, LF
+// included.
+std::string WithLineEnds(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 64);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(bytes[i]);
+  std::size_t i = 0;
+  // Copies bytes up to the end of the line: a CR and an LF right after it, or a lone LF.
+  auto to_line_end = [&] {
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') out.push_back(bytes[i++]);
+    if (i == bytes.size()) return;
+    out.push_back('\r');
+    if (bytes[i] == '\r') ++i;
+    if (i < bytes.size() && bytes[i] == '\n') out.push_back(bytes[i++]);
+  };
+  for (int row = 1; row <= kRows; ++row) {
+    const std::size_t cells = std::min<std::size_t>(kCols, bytes.size() - i);
+    out.append(bytes.substr(i, cells));
+    i += cells;
+    to_line_end();
   }
+  while (i < bytes.size()) to_line_end();
   return out;
 }
 
@@ -40,7 +55,7 @@ BoardFile ParseBoard(std::string_view bytes) {
   BoardFile file;
   Layout& b = file.layout;
   titscr::TextFile in;
-  in.ResetFrom(WithCrLf(bytes));
+  in.ResetFrom(WithLineEnds(bytes));
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col)
       b.brd[row][col] = static_cast<unsigned char>(in.ReadByte());

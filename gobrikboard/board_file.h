@@ -18,7 +18,8 @@ struct BoardFile {
 };
 
 // Reads the bytes of a board file: 25 rows of 50 cells, then the Gobrik start, the fruit and four
-// ghost starts as pairs of whole numbers. Line ends are CR LF or a lone LF.
+// ghost starts as pairs of whole numbers. Line ends are CR LF or a lone LF; a row's 50 cells take
+// their bytes as they are, so a lone LF among them is a cell (a wall), not a line end.
 BoardFile ParseBoard(std::string_view bytes);
 
 // The bytes of the board file `path`; stops the program when it cannot be read or is far too

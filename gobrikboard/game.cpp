@@ -154,6 +154,8 @@ void FinalScreen(const State& g) {
 
 void Game() {
   State g;
+  // Looked for before the title, so that a game that cannot be played asks for nothing first.
+  g.bfn = FindBoard(BoardPlaces());
   ClrScr();
   bool large_screen = false;  // never offered
   titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, large_screen);
