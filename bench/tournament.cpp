@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "computer_game.h"
+#include "rules.h"
+#include "scoring.h"
 
 namespace {
 
@@ -26,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 struct Totals {
   long games = 0, turns = 0, gobrik_turns = 0, capped = 0;
   long long gobrik_points = 0;  // scored by the Gobrik in its own turns
-  long clears = 0, lives_lost = 0, catches = 0;
+  long clears = 0, lives_lost = 0;
+  long catches = 0;    // turns in which the Gobrik was eaten
+  long avoidable = 0;  // of them, Gobrik moves into a ghost while a walk clear of them existed
 
   double PointsPerTurn() const {
     return gobrik_turns ? static_cast<double>(gobrik_points) / gobrik_turns : 0;
@@ -47,6 +51,32 @@ struct Times {
   std::vector<double> wall, cpu;
 };
 
+// Whether the Gobrik `before` was eaten in the turn that ended in `after`: it lost the role, or a
+// life (counting one that its points gave it in the same turn).
+bool GobrikEaten(const State& before, const State& after) {
+  const int g = before.gbrk;
+  if (after.gbrk != g) return true;
+  const int gained =
+      after.sco[g] / gobrik::kExtraLifeEvery - before.sco[g] / gobrik::kExtraLifeEvery;
+  return before.nl[g] + gained > after.nl[g];
+}
+
+// Whether the Gobrik, the mover, can take `steps` steps from `at` by the rules of a move without
+// entering a cell where a ghost stands that it cannot eat: checked here on its own, apart from the
+// strategy's planning that it measures.
+bool WalkClearOfGhosts(const State& g, const gobrik::Spot& at, int steps) {
+  if (steps == 0) return true;
+  for (gobrik::Dir d : gobrik::kDirs) {
+    const gobrik::Spot to = gobrik::Toward(at, d);
+    if (gobrik::ExitBars(at, d) || !gobrik::MayEnter(g.brd, to)) continue;
+    bool caught = false;
+    for (int x = 1; x <= g.np; ++x)
+      caught = caught || (x != g.gbrk && g.gh[x] == to && !gobrik::Edible(g, x));
+    if (!caught && WalkClearOfGhosts(g, gobrik::Landing(g.brd, to), steps - 1)) return true;
+  }
+  return false;
+}
+
 // Who plays a role: the strategy, or random legal keys.
 enum class Mind { Computer, Random };
 
@@ -63,7 +93,10 @@ Totals Tournament(const std::string& board, const Config& cfg, int games, int ma
   gobrik::ComputerGame c;
   c.board = board;
   c.max_turns = max_turns;
+  bool could_walk_safely = false;  // at the start of the Gobrik's move of this turn
   c.pick = [&](const State& g, int left) {
+    if (g.pr == g.gbrk && g.cnt == 1 && left == g.r + g.r2)
+      could_walk_safely = WalkClearOfGhosts(g, g.gh[g.pr], left);
     const Mind m = g.pr == g.gbrk ? cfg.gobrik : cfg.ghosts;
     if (m == Mind::Random) {
       const std::string keys = gobrik::LegalKeys(g);
@@ -88,8 +121,11 @@ Totals Tournament(const std::string& board, const Config& cfg, int games, int ma
       t.gobrik_points += after.sco[mover] - before.sco[mover];
     }
     for (int i = 1; i <= after.np; ++i) t.lives_lost += std::max(0, before.nl[i] - after.nl[i]);
-    // An eaten Gobrik leaves the turn with the same player number; a board clear may too.
-    if (after.pr == mover && after.srn == before.srn) ++t.catches;
+    if (GobrikEaten(before, after)) {
+      ++t.catches;
+      if (mover == before.gbrk && could_walk_safely) ++t.avoidable;
+    }
+    could_walk_safely = false;
   };
   for (int k = 1; k <= games; ++k) {
     c.seed = k;
@@ -133,12 +169,13 @@ int main(int argc, char** argv) {
 
   std::printf("%d seeded games of 4 players on %s, at most %d turns each (%.1f s)\n\n", games,
               board.c_str(), max_turns, seconds);
-  std::printf("%-34s %12s %8s %8s %12s %10s %8s\n", "line-up", "pts/G turn", "clears", "lives",
-              "catch/100t", "turns/game", "capped");
+  std::printf("%-34s %12s %8s %8s %12s %10s %10s %8s\n", "line-up", "pts/G turn", "clears", "lives",
+              "catch/100t", "avoidable", "turns/game", "capped");
   for (int k = 0; k < 3; ++k)
-    std::printf("%-34s %12.1f %8ld %8ld %12.2f %10.1f %8ld\n", line_ups[k].name,
+    std::printf("%-34s %12.1f %8ld %8ld %12.2f %10ld %10.1f %8ld\n", line_ups[k].name,
                 t[k].PointsPerTurn(), t[k].clears, t[k].lives_lost, t[k].CatchesPer100(),
-                t[k].games ? static_cast<double>(t[k].turns) / t[k].games : 0, t[k].capped);
+                t[k].avoidable, t[k].games ? static_cast<double>(t[k].turns) / t[k].games : 0,
+                t[k].capped);
   const double score_ratio =
       t[1].PointsPerTurn() > 0 ? t[0].PointsPerTurn() / t[1].PointsPerTurn() : 0;
   const double catch_ratio =

@@ -27,6 +27,10 @@ constexpr int kDepth = 6;
 // What the outcomes are worth, in points: losing the Gobrik's role costs a life and the turns of
 // scoring that follow, taking it is worth more than its 500 points.
 constexpr double kCaught = 2500;
+// The Gobrik caught in this move: below every walk that is not, whatever the walk risks at its end
+// or the capture ate before it (the dots of a move cut short are not paid).
+constexpr double kCaughtNow = -1e6;
+constexpr double kMostGain = 1e5;  // more than any move can eat before a capture
 constexpr double kCatch = 2500;
 constexpr double kCatchBeyond = kCatch - 1;  // a catch the fields promise past the searched steps
 constexpr double kEaten = 900;
@@ -274,7 +278,7 @@ bool Step(const Plan& pl, Path& p, Dir d, double& ended) {
     } else if (m == Meeting::GhostEaten) {
       ended = p.gain - kEaten;
     } else if (m == Meeting::GobrikEaten) {
-      ended = pl.gobrik ? Dots(p.dots) + p.gain - kCaught : p.gain + kCatch;
+      ended = pl.gobrik ? kCaughtNow + p.gain : p.gain + kCatch;
     } else {
       // The kill's points are not sought: ghosts that farm them off each other draw a game out
       // without end.
@@ -323,13 +327,16 @@ double Search(const Plan& pl, const Path& p, int left, int depth, Dir back) {
     if (!Step(pl, next, d, ended)) continue;
     const double v =
         ended != kTerminal ? ended : Search(pl, next, left - 1, depth - 1, Opposite(d));
-    // Going straight back is searched only where there is no other way.
+    // Going straight back is searched only where there is no other way (or none but a capture).
     if (d == back)
       undo = v;
     else
       best = std::max(best, v);
   }
-  return best == kTerminal ? undo : best;
+  // A capture is never preferred to going back.
+  if (best == kTerminal || (pl.gobrik && best < kCaughtNow + kMostGain))
+    return std::max(best, undo);
+  return best;
 }
 
 // The graph of the board `b`. The last one is kept, one a thread (see strategy.h): the board
@@ -345,6 +352,38 @@ const Graph& GraphOf(const Board& b) {
     built = true;
   }
   return graph;
+}
+
+// Cells by whether a dangerous ghost stands there on path `p`.
+using Danger = std::array<bool, kCells>;
+
+// The cells where a ghost stands that the Gobrik cannot eat, as `p` leaves them.
+Danger DangerOn(const State& g, const Path& p) {
+  Danger danger{};
+  for (int x = 1; x <= g.np; ++x)
+    if (x != g.gbrk && p.pos[x] != kNone && !Edible(p.npp, p.mvs[x])) danger[p.pos[x]] = true;
+  return danger;
+}
+
+// Whether `steps` steps from `at` can be taken without entering a cell in `danger`; `failed`
+// holds, for each cell, the step counts already known to fail from there.
+bool WalksSafely(const Graph& gr, const Danger& danger, int at, int steps,
+                 std::array<uint16_t, kCells>& failed) {
+  if (steps == 0) return true;
+  if (failed[at] & (1u << steps)) return false;
+  for (Dir d : kDirs) {
+    const int v = gr.enter[at][Index(d)];
+    if (v == kNone || danger[v]) continue;
+    if (WalksSafely(gr, danger, gr.land[at][Index(d)], steps - 1, failed)) return true;
+  }
+  failed[at] = static_cast<uint16_t>(failed[at] | (1u << steps));
+  return false;
+}
+
+// Whether the Gobrik can walk `steps` steps from where `p` leaves it without being caught.
+bool SafeFrom(const Plan& pl, const Path& p, int steps) {
+  std::array<uint16_t, kCells> failed{};
+  return WalksSafely(pl.gr, DangerOn(pl.g, p), p.at, steps, failed);
 }
 
 void Prepare(Plan& pl) {
@@ -384,6 +423,17 @@ void Prepare(Plan& pl) {
   StepsTo(pl.gr, goals, pl.to_prey);
 }
 
+// The path at the start of a step: every piece where it stands, the counters as they are.
+Path StartOf(const State& g) {
+  Path start;
+  start.at = IdOf(g.gh[g.pr]);
+  for (int x = 1; x <= g.np; ++x) start.pos[x] = IdOf(g.gh[x]);
+  start.ng = g.ng;
+  start.npp = g.npp;
+  for (int x = 1; x <= kPlayers; ++x) start.mvs[x] = g.mvs[x];
+  return start;
+}
+
 }  // namespace
 
 std::string LegalKeys(const State& g) {
@@ -396,28 +446,34 @@ std::string LegalKeys(const State& g) {
   return keys;
 }
 
+bool CanWalkSafely(const State& g, int steps) {
+  Plan pl(g, GraphOf(g.brd));
+  const Path start = StartOf(g);
+  return start.at != kNone && SafeFrom(pl, start, std::clamp(steps, 0, kMaxSteps));
+}
+
 char Decide(const State& g, int steps_left) {
   Plan pl(g, GraphOf(g.brd));
   Prepare(pl);
-  Path start;
-  start.at = IdOf(g.gh[g.pr]);
+  const Path start = StartOf(g);
   if (start.at == kNone) return 'Q';
-  for (int x = 1; x <= g.np; ++x) start.pos[x] = IdOf(g.gh[x]);
-  start.ng = g.ng;
-  start.npp = g.npp;
-  for (int x = 1; x <= kPlayers; ++x) start.mvs[x] = g.mvs[x];
   const int left = std::clamp(steps_left, 1, kMaxSteps);
   char best_key = 'Q';
   double best = kTerminal;
+  bool best_safe = false;
   for (Dir d : kDirs) {
     Path next = start;
     double ended;
     if (!Step(pl, next, d, ended)) continue;
     const double v =
         ended != kTerminal ? ended : Search(pl, next, left - 1, kDepth - 1, Opposite(d));
-    if (best_key == 'Q' || v > best) {
+    // For the Gobrik a step after which the rest of the move can be walked without a capture
+    // beats every other, whatever the search guessed past its depth.
+    const bool safe = pl.gobrik && ended == kTerminal && SafeFrom(pl, next, left - 1);
+    if (best_key == 'Q' || (safe && !best_safe) || (safe == best_safe && v > best)) {
       best = v;
       best_key = Key(d);
+      best_safe = safe;
     }
   }
   return best_key;

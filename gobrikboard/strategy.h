@@ -22,7 +22,12 @@ namespace gobrik {
 std::string LegalKeys(const State& g);
 
 // The key the computer presses for the next step of pr's move, `steps_left` steps before its
-// end: a direction key, or "Q" when the piece cannot step anywhere at all.
+// end: a direction key, or "Q" when the piece cannot step anywhere at all. The Gobrik never takes
+// a step that gets it caught, or after which it must be, while another step keeps it free.
 char Decide(const State& g, int steps_left);
+
+// Whether the Gobrik, the mover pr, can take `steps` more steps without entering a cell where a
+// ghost stands that it cannot eat.
+bool CanWalkSafely(const State& g, int steps);
 
 }  // namespace gobrik
