@@ -153,7 +153,12 @@ void FinalScreen(const State& g) {
 }
 
 void Game() {
+  PlayGame(Seats{});
+}
+
+void PlayGame(const Seats& computers) {
   State g;
+  g.seats = computers;
   // Looked for before the title, so that a game that cannot be played asks for nothing first.
   g.bfn = FindBoard(BoardPlaces());
   ClrScr();

@@ -25,7 +25,9 @@ void BoardClear(State& g);
 // Lists the names and scores below what is on the screen and waits for a key.
 void FinalScreen(const State& g);
 
-// The whole program.
+// The whole program, with the computer players' pace and strength from `computers`.
+void PlayGame(const Seats& computers);
+// The whole program, the computers at their usual pace and strength.
 void Game();
 
 }  // namespace gobrik

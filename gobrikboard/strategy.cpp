@@ -21,8 +21,13 @@ constexpr int kCells = kRows * kCols;
 constexpr int kNone = -1;
 constexpr int kFar = 1000;  // a distance that no move covers
 constexpr int kMaxSteps = 12;
-// How many steps are searched in full; beyond them the distance fields guess.
-constexpr int kDepth = 6;
+// How a strength plays: how many steps it searches in full (beyond them the distance fields
+// guess), and by how many points at most it misjudges each first step's value.
+struct Play {
+  int depth;
+  double misjudge;
+};
+constexpr Table<Play, kStrongest> kPlay{Play{2, 40}, Play{4, 12}, Play{6, 0}};
 
 // What the outcomes are worth, in points: losing the Gobrik's role costs a life and the turns of
 // scoring that follow, taking it is worth more than its 500 points.
@@ -423,6 +428,25 @@ void Prepare(Plan& pl) {
   StepsTo(pl.gr, goals, pl.to_prey);
 }
 
+// An error of 0 to `most` points in the value of step d from this position: the same for the same
+// position, so that a seeded game repeats.
+double Misjudged(const State& g, Dir d, double most) {
+  if (most <= 0) return 0;
+  uint64_t h = 1469598103934665603ULL;
+  const auto mix = [&h](int64_t v) { h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ULL; };
+  for (int x = 1; x <= g.np; ++x) {
+    mix(g.gh[x][1]);
+    mix(g.gh[x][2]);
+    mix(g.sco[x]);
+  }
+  mix(g.pr);
+  mix(g.cnt);
+  mix(g.r * 8 + g.r2);
+  mix(static_cast<int>(d));
+  h ^= h >> 29;
+  return most * static_cast<double>(h % 10007) / 10006.0;
+}
+
 // The path at the start of a step: every piece where it stands, the counters as they are.
 Path StartOf(const State& g) {
   Path start;
@@ -453,11 +477,16 @@ bool CanWalkSafely(const State& g, int steps) {
 }
 
 char Decide(const State& g, int steps_left) {
+  return Decide(g, steps_left, g.seats.strength);
+}
+
+char Decide(const State& g, int steps_left, int strength) {
   Plan pl(g, GraphOf(g.brd));
   Prepare(pl);
   const Path start = StartOf(g);
   if (start.at == kNone) return 'Q';
   const int left = std::clamp(steps_left, 1, kMaxSteps);
+  const Play play = kPlay[std::clamp(strength, kWeakest, kStrongest)];
   char best_key = 'Q';
   double best = kTerminal;
   bool best_safe = false;
@@ -466,7 +495,8 @@ char Decide(const State& g, int steps_left) {
     double ended;
     if (!Step(pl, next, d, ended)) continue;
     const double v =
-        ended != kTerminal ? ended : Search(pl, next, left - 1, kDepth - 1, Opposite(d));
+        (ended != kTerminal ? ended : Search(pl, next, left - 1, play.depth - 1, Opposite(d))) +
+        Misjudged(g, d, play.misjudge);
     // For the Gobrik a step after which the rest of the move can be walked without a capture
     // beats every other, whatever the search guessed past its depth.
     const bool safe = pl.gobrik && ended == kTerminal && SafeFrom(pl, next, left - 1);

@@ -22,9 +22,12 @@ namespace gobrik {
 std::string LegalKeys(const State& g);
 
 // The key the computer presses for the next step of pr's move, `steps_left` steps before its
-// end: a direction key, or "Q" when the piece cannot step anywhere at all. The Gobrik never takes
+// end, at the strength of g.seats (a weaker computer looks fewer steps ahead): a direction key, or
+// "Q" when the piece cannot step anywhere at all. The Gobrik never takes
 // a step that gets it caught, or after which it must be, while another step keeps it free.
 char Decide(const State& g, int steps_left);
+// The same at a given strength, kWeakest to kStrongest.
+char Decide(const State& g, int steps_left, int strength);
 
 // Whether the Gobrik, the mover pr, can take `steps` more steps without entering a cell where a
 // ghost stands that it cannot eat.

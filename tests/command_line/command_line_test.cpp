@@ -135,13 +135,38 @@ TEST_F(CommandLine, AnythingElseIsOneUsageLineAndExitCode2) {
     EXPECT_EQ(r.err, usage) << shown;
   };
   const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
-  const std::string gb = "usage: gobrikboard [--help | --version]\n";
+  const std::vector<std::vector<std::string>> gobrikboard_only = {
+      {"--strength"},
+      {"--strength", "0"},
+      {"--strength", "4"},
+      {"--strength", "12"},
+      {"--strength", "1", "--strength", "2"},
+      {"--pace"},
+      {"--pace", "warp"},
+      {"--pace", "FAST"},
+      {"--pace", "fast", "x"},
+      {"--pace", "fast", "--help"}};
+  const std::string gb = "usage: gobrikboard [--help | --version | [--strength N] [--pace PACE]]\n";
   for (const auto& args : both) {
     check(BLATHERMILL_PATH, args, bm);
     check(GOBRIKBOARD_PATH, args, gb);
   }
   for (const auto& args : blathermill_only) check(BLATHERMILL_PATH, args, bm);
   check(GOBRIKBOARD_PATH, {"--sentences", "1", "F"}, gb);
+  for (const auto& args : gobrikboard_only) check(GOBRIKBOARD_PATH, args, gb);
+}
+
+// The computers' strength and pace start a game: without a terminal it cannot start, which it
+// says as for no arguments at all.
+TEST_F(CommandLine, TheComputersStrengthAndPaceStartAGame) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--strength", "1"}, {"--pace", "slow"}, {"--pace", "fast", "--strength", "3"}};
+  for (const auto& args : cases) {
+    const Result r = Run(GOBRIKBOARD_PATH, args);
+    EXPECT_EQ(r.code, 1) << args.size();
+    EXPECT_EQ(r.err, "gobrikboard: cannot start: standard input is not a terminal\n")
+        << args.size();
+  }
 }
 
 // Entries chosen so that every sentence is the same: one used entry in each list and no side
