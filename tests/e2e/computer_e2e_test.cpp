@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "program_folder.h"
 #include "pty_session.h"
@@ -31,19 +32,28 @@ class ComputerPlayersTest : public InProgramFolder<> {
     if (HasFatalFailure()) return;
     std::filesystem::copy_file(E2E_BOARD_PATH, dir_ / "board.dat");
   }
+
+  // Starts the game seeded, with `args`, and takes it past the title to the count of players.
+  std::unique_ptr<PtySession> StartAtPlayers(const std::vector<std::string>& args = {}) {
+    Launch l;
+    l.program = GOBRIKBOARD_PATH;
+    l.args = args;
+    l.env = {{"TITSCR_SEED", "7"}};
+    l.cwd = dir_.string();
+    auto s = std::make_unique<PtySession>(l);
+    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
+    s->Send(" ");
+    EXPECT_TRUE(s->WaitForText("How many players?"));
+    return s;
+  }
 };
 
 constexpr Ms kTurn(30000);  // two computer turns with their pauses fit well within this
 
 TEST_F(ComputerPlayersTest, APersonPlaysAgainstTwoComputersAndQuits) {
-  Launch l;
-  l.program = GOBRIKBOARD_PATH;
-  l.env = {{"TITSCR_SEED", "7"}};
-  l.cwd = dir_.string();
-  PtySession s(l);
-  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
-  s.Send(" ");
-  ASSERT_TRUE(s.WaitForText("How many players?"));
+  auto started = StartAtPlayers();
+  ASSERT_FALSE(HasFailure());
+  PtySession& s = *started;
   s.Send("3\r");
   ASSERT_TRUE(s.WaitForText("Player 1?  (10 Characters)"));
   s.Send("Ann\r");
@@ -121,15 +131,9 @@ TEST_F(ComputerPlayersTest, APersonPlaysAgainstTwoComputersAndQuits) {
 // long as the pace says (the fast one well under the normal one's 0.7 s).
 TEST_F(ComputerPlayersTest, TheFastPaceSpinsTheComputersDiceForAQuarterOfASecond) {
   for (const char* pace : {"normal", "fast"}) {
-    Launch l;
-    l.program = GOBRIKBOARD_PATH;
-    l.args = {"--pace", pace, "--strength", "1"};
-    l.env = {{"TITSCR_SEED", "7"}};
-    l.cwd = dir_.string();
-    PtySession s(l);
-    ASSERT_TRUE(s.WaitForText("Press any key to continue"));
-    s.Send(" ");
-    ASSERT_TRUE(s.WaitForText("How many players?"));
+    auto started = StartAtPlayers({"--pace", pace, "--strength", "1"});
+    ASSERT_FALSE(HasFailure());
+    PtySession& s = *started;
     s.Send("2\r*\r*HAL\r");
     ASSERT_TRUE(s.WaitForText("Press any key"));
     s.Send(" ");
