@@ -41,7 +41,7 @@ constexpr double kCatchBeyond = kCatch - 1;  // a catch the fields promise past 
 constexpr double kEaten = 900;
 // Where the search stops before the move's end, the ghosts' reach is only a guess: it weighs this
 // share of a sure catch.
-constexpr double kRiskBeforeTheEnd = 0.5;
+constexpr double kRiskBeforeTheEnd = 0.3;
 constexpr double kDotPull = 4;     // per step between the Gobrik and the nearest dot
 constexpr double kFruitPull = 3;   // per step to a fruit that will still stand next turn
 constexpr double kPreyPull = 2;    // per step to a ghost that stays edible next turn
