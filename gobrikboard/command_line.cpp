@@ -1,5 +1,5 @@
-// The game's command line: --help, --version, --resume and --replay; anything else is a usage
-// error.
+// The game's command line: --help and --version; the computer players' strength and pace for a
+// new game; --resume and --replay of a journal; anything else is a usage error.
 #include "command_line.h"
 
 #include <algorithm>
@@ -7,11 +7,35 @@
 #include <string>
 
 #include "board.h"
+#include "game.h"
+#include "players.h"
 #include "resume.h"
 #include "titscr.h"
 #include "version.h"
 
 namespace gobrik {
+
+namespace {
+
+// Takes the strength "1" to "3" into `seats`; false for anything else.
+bool StrengthOf(std::string_view value, Seats& seats) {
+  if (value.size() != 1 || value[0] < '0' + kWeakest || value[0] > '0' + kStrongest) return false;
+  seats.strength = value[0] - '0';
+  return true;
+}
+
+// Takes the pace named `value` into `seats`; false for a name not known.
+bool PaceOf(std::string_view value, Seats& seats) {
+  for (const Pace& p : kPaces)
+    if (value == p.name) {
+      seats.spin_ms = p.spin_ms;
+      seats.step_ms = p.step_ms;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
 
 int CommandLine(const std::vector<std::string_view>& args) {
   const std::vector<std::string> places = BoardPlaces();
@@ -20,13 +44,15 @@ int CommandLine(const std::vector<std::string_view>& args) {
       found.empty() ? "(none found: the game's board was not installed)" : titscr::FExpand(found);
   const titscr::About about{
       "gobrikboard", release::kVersion,
-      "[--help|--version|--resume [FILE]|--replay FILE [--speed N]]",
+      "[--strength N] [--pace PACE]\n"
+      "   or: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]",
       "A dice board game of chasing and being chased, for two to four players at one\n"
       "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots,\n"
       "pellets, fruit and (in pellet time) ghosts; the others play ghosts, and a ghost\n"
       "that catches the Gobrik becomes the Gobrik.\n"
       "\n"
-      "Usage: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n"
+      "Usage: gobrikboard [--strength N] [--pace PACE]\n"
+      "       gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n"
       "\n"
       "Every game is kept in a journal as it is played, so that none is lost:\n"
       "  --resume [FILE]  go on with the latest unfinished game (or the journal FILE)\n"
@@ -41,7 +67,14 @@ int CommandLine(const std::vector<std::string_view>& args) {
       "to end). Ctrl-C and Ctrl-\\ end the game.\n"
       "\n"
       "Computer players: a name that begins with * is played by the computer (* alone:\n"
-      "\"Computer N\").\n"
+      "\"Computer N\"); the panel marks it with a * after the name. A Q typed while a\n"
+      "computer moves is asked at the next move of a person.\n"
+      "  --strength N    how well the computers play: 1 weakest, 2, 3 strongest (the\n"
+      "                  default)\n"
+      "  --pace PACE     how fast the computers' dice stop and their pieces step:\n"
+      "                  slow (1.2 s and 0.3 s), normal (0.7 s and 0.15 s, the\n"
+      "                  default) or fast (0.25 s and 0.05 s), for watching a game\n"
+      "                  of computers\n"
       "\n"
       "Environment:\n"
       "  TITSCR_SEED=N   seed the dice from the whole number N instead of the clock;\n"
@@ -71,6 +104,9 @@ int CommandLine(const std::vector<std::string_view>& args) {
   std::string resume, replay;
   bool resuming = false;
   int speed = 0;  // 0: not given
+  Seats seats;
+  std::string_view for_new_game;  // the first option that only a new game takes
+  bool strength = false, pace = false;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string_view a = args[k];
     const bool has_value = k + 1 < args.size() && !args[k + 1].starts_with("--");
@@ -89,6 +125,19 @@ int CommandLine(const std::vector<std::string_view>& args) {
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), speed);
       if (ec != std::errc() || end != n.data() + n.size() || speed < 1 || speed > 1000)
         return titscr::BadUsage(about, "invalid speed: '" + std::string(n) + "'");
+    } else if (a == "--strength" || a == "--pace") {
+      const bool is_strength = a == "--strength";
+      bool& given = is_strength ? strength : pace;
+      if (given) return titscr::BadUsage(about, "option '" + std::string(a) + "' given twice");
+      given = true;
+      if (for_new_game.empty()) for_new_game = a;
+      if (!has_value)
+        return titscr::BadUsage(about, is_strength ? "option '--strength' needs 1, 2 or 3"
+                                                   : "option '--pace' needs slow, normal or fast");
+      const std::string_view value = args[++k];
+      if (is_strength ? !StrengthOf(value, seats) : !PaceOf(value, seats))
+        return titscr::BadUsage(
+            about, "invalid " + std::string(a.substr(2)) + ": '" + std::string(value) + "'");
     } else if (k == 0 && (a == "--help" || a == "--version")) {
       return titscr::AnswerCommandLine(about, args);
     } else {
@@ -97,8 +146,12 @@ int CommandLine(const std::vector<std::string_view>& args) {
   }
   if (speed != 0 && replay.empty())
     return titscr::BadUsage(about, "option '--speed' goes with '--replay'");
+  // A journal's game goes on at the strength and pace it began with.
+  if (!for_new_game.empty() && (resuming || !replay.empty()))
+    return titscr::BadUsage(about, "option '" + std::string(for_new_game) + "' is for a new game");
   if (resuming) return Resume(resume);
   if (!replay.empty()) return Replay(replay, speed == 0 ? 1 : speed);
+  if (strength || pace) return titscr::Run([&] { PlayGame(seats); });
   return titscr::BadUsage(about);
 }
 

@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "board.h"
+#include "board_view.h"
+#include "cells.h"
 #include "dice.h"
 #include "move.h"
 #include "panel.h"
 #include "players.h"
+#include "rules.h"
 #include "scoring.h"
 #include "tape.h"
 #include "titscr.h"
@@ -95,8 +98,7 @@ TurnEnd Turn(State& g) {
     MoveGuy(g);
   } else {
     titscr::Delay(kSevenMs);
-    Spot& at = g.gh[g.pr];
-    if (InPen(at[1], at[2])) at[2] = kPenExit;
+    g.gh[g.pr] = OutOfPen(g.gh[g.pr]);
   }
 
   if (TakeWatcherWish(g)) g.yeast = true;
@@ -106,10 +108,10 @@ TurnEnd Turn(State& g) {
   }
   g.ndl = CountDots(g.brd);
   // After the Gobrik was eaten pr may be 0, which names nobody.
-  if (g.pr >= 1 && g.mvs[g.pr] > 0) --g.mvs[g.pr];
+  if (g.pr >= 1) g.mvs[g.pr] = RunDown(g.mvs[g.pr]);
   if (g.pr == g.gbrk) {
-    if (g.npp > 0) --g.npp;
-    if (g.nf > 0) --g.nf;
+    g.npp = RunDown(g.npp);
+    g.nf = RunDown(g.nf);
     if (g.npp == 0) g.ng = 0;
   }
   g.pr = g.pr == g.np ? 1 : g.pr + 1;
@@ -132,12 +134,12 @@ void BoardClear(State& g) {
   ++g.srn;
   Say(PanelLine::Cleared, "Board Cleared");
   Say(PanelLine::Message, "Bonus Points");
-  ExtraGuy(g, 10000, g.gbrk);
+  ExtraGuy(g, kClearPoints, g.gbrk);
   for (int i = 1; i <= g.np; ++i) {
     g.mvs[i] = 0;
     while (g.nde[i] > 0) {
       --g.nde[i];
-      ExtraGuy(g, i == g.gbrk ? 20 : 10, i);
+      ExtraGuy(g, ClearedDotPoints(i == g.gbrk), i);
       ShowDotsEaten(g, i);
       titscr::Delay(kDotPayMs);
     }
@@ -182,7 +184,14 @@ void PlayOn(State& g, Tape& tape, bool over) {
 }
 
 void Game() {
+  PlayGame(Seats{});
+}
+
+void PlayGame(const Seats& computers) {
   State g;
+  g.seats = computers;
+  // Looked for before the title, so that a game that cannot be played asks for nothing first.
+  g.bfn = FindBoard(BoardPlaces());
   ClrScr();
   bool large_screen = false;  // never offered
   titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, large_screen);

@@ -34,7 +34,9 @@ void FinalScreen(const State& g);
 // the line that says how to go on with it; a journal that could not be written is said at the end.
 void PlayOn(State& g, Tape& tape, bool over = false);
 
-// The whole program.
+// The whole program, with the computer players' pace and strength from `computers`.
+void PlayGame(const Seats& computers);
+// The whole program, the computers at their usual pace and strength.
 void Game();
 
 }  // namespace gobrik

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "board.h"
+#include "board_view.h"
 #include "game.h"
 #include "journal.h"
 #include "panel.h"

@@ -78,13 +78,15 @@ std::string LatestUnfinished(const std::string& folder);
 // The keys of a game taken through the tape: as the players give them in play (and kept), or
 // given back from the journal in a replay.
 // The key that stops the dice; in a replay none is needed, as the dice are drawn when they stop.
-char TakeDiceKey(const State& g, int who);
-// The key for the next step of pr's move (see MoveKey).
-char TakeMoveKey(const State& g, int steps_left);
+char TakeDiceKey(State& g, int who);
+// The key for the next step of pr's move (see MoveKey). A quit asked for while the computer
+// plays is kept where it was heard, so that a game resumed between it and the person's next move
+// still asks it.
+char TakeMoveKey(State& g, int steps_left);
 // The scan code after an extended key.
 char TakeScanKey(const State& g);
 // Whether the person watching a game of computers alone asked to quit (see WatcherWantsOut).
-bool TakeWatcherWish(const State& g);
+bool TakeWatcherWish(State& g);
 // A line typed in answer to a question, shown as it was typed, its Enter included.
 std::string TakeAnswer(const State& g);
 

@@ -176,7 +176,8 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
   };
   const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
   const std::string gb =
-      "usage: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n";
+      "usage: gobrikboard [--strength N] [--pace PACE]\n"
+      "   or: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n";
   for (const auto& c : both) {
     check(BLATHERMILL_PATH, c.args, c.complaint, bm);
     check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
@@ -195,6 +196,18 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
       {{"--resume", "--replay", "F"}, "option '--replay' goes alone"},
       {{"--replay", "F", "--resume"}, "option '--resume' goes alone"},
       {{"--replay", "F", "--replay", "G"}, "option '--replay' goes alone"},
+      {{"--strength"}, "option '--strength' needs 1, 2 or 3"},
+      {{"--strength", "0"}, "invalid strength: '0'"},
+      {{"--strength", "4"}, "invalid strength: '4'"},
+      {{"--strength", "12"}, "invalid strength: '12'"},
+      {{"--strength", "1", "--strength", "2"}, "option '--strength' given twice"},
+      {{"--pace"}, "option '--pace' needs slow, normal or fast"},
+      {{"--pace", "warp"}, "invalid pace: 'warp'"},
+      {{"--pace", "FAST"}, "invalid pace: 'FAST'"},
+      {{"--pace", "fast", "x"}, "extra operand 'x'"},
+      {{"--pace", "fast", "--help"}, "unrecognized option '--help'"},
+      {{"--strength", "2", "--resume"}, "option '--strength' is for a new game"},
+      {{"--replay", "F", "--pace", "fast"}, "option '--pace' is for a new game"},
   };
   for (const auto& c : gobrikboard_only) check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
 }
@@ -224,6 +237,19 @@ TEST_F(CommandLine, AnswersThatCannotBeWrittenSayWhyAndExitCode1) {
       Blathermill({"--sentences", "100000", sample}, {}, StandardOutput::kPipeWithoutReader);
   EXPECT_EQ(gone.code, 1);
   EXPECT_EQ(gone.err, "blathermill: cannot write the sentences: Broken pipe\n");
+}
+
+// The computers' strength and pace start a game: without a terminal it cannot start, which it
+// says as for no arguments at all.
+TEST_F(CommandLine, TheComputersStrengthAndPaceStartAGame) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--strength", "1"}, {"--pace", "slow"}, {"--pace", "fast", "--strength", "3"}};
+  for (const auto& args : cases) {
+    const Result r = Run(GOBRIKBOARD_PATH, args);
+    EXPECT_EQ(r.code, 1) << args.size();
+    EXPECT_EQ(r.err, "gobrikboard: cannot start: standard input is not a terminal\n")
+        << args.size();
+  }
 }
 
 // Entries chosen so that every sentence is the same: one used entry in each list and no side

@@ -1,8 +1,12 @@
 // The board game on the real terminal with computer players: one person and two computers
 // seated with "*" names play a few turns at the computers' own pace, then the person quits.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "program_folder.h"
 #include "pty_session.h"
@@ -28,19 +32,28 @@ class ComputerPlayersTest : public InProgramFolder<> {
     if (HasFatalFailure()) return;
     std::filesystem::copy_file(E2E_BOARD_PATH, dir_ / "board.dat");
   }
+
+  // Starts the game seeded, with `args`, and takes it past the title to the count of players.
+  std::unique_ptr<PtySession> StartAtPlayers(const std::vector<std::string>& args = {}) {
+    Launch l;
+    l.program = GOBRIKBOARD_PATH;
+    l.args = args;
+    l.env = {{"TITSCR_SEED", "7"}};
+    l.cwd = dir_.string();
+    auto s = std::make_unique<PtySession>(l);
+    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
+    s->Send(" ");
+    EXPECT_TRUE(s->WaitForText("How many players?"));
+    return s;
+  }
 };
 
 constexpr Ms kTurn(30000);  // two computer turns with their pauses fit well within this
 
 TEST_F(ComputerPlayersTest, APersonPlaysAgainstTwoComputersAndQuits) {
-  Launch l;
-  l.program = GOBRIKBOARD_PATH;
-  l.env = {{"TITSCR_SEED", "7"}};
-  l.cwd = dir_.string();
-  PtySession s(l);
-  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
-  s.Send(" ");
-  ASSERT_TRUE(s.WaitForText("How many players?"));
+  auto started = StartAtPlayers();
+  ASSERT_FALSE(HasFailure());
+  PtySession& s = *started;
   s.Send("3\r");
   ASSERT_TRUE(s.WaitForText("Player 1?  (10 Characters)"));
   s.Send("Ann\r");
@@ -112,6 +125,36 @@ TEST_F(ComputerPlayersTest, APersonPlaysAgainstTwoComputersAndQuits) {
   EXPECT_TRUE(end->exited) << Describe(*end);
   EXPECT_EQ(end->code, 0);
   EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes()));
+}
+
+// Two computers on the real terminal at each pace: marked on the panel, and their dice spin as
+// long as the pace says (the fast one well under the normal one's 0.7 s).
+TEST_F(ComputerPlayersTest, TheFastPaceSpinsTheComputersDiceForAQuarterOfASecond) {
+  for (const char* pace : {"normal", "fast"}) {
+    auto started = StartAtPlayers({"--pace", pace, "--strength", "1"});
+    ASSERT_FALSE(HasFailure());
+    PtySession& s = *started;
+    s.Send("2\r*\r*HAL\r");
+    ASSERT_TRUE(s.WaitForText("Press any key"));
+    s.Send(" ");
+    ASSERT_TRUE(s.WaitForText("NDL "));
+    EXPECT_EQ(Text(s, 55, 1, 11), "Computer 1*");
+    EXPECT_EQ(Text(s, 55, 4, 11), "HAL       *");
+    // A turn from its dice prompt to the roll: the spin, as the pace sets it.
+    ASSERT_TRUE(s.WaitUntil([&] { return Text(s, 55, 18, 10).empty(); }, "a turn's start", kTurn));
+    ASSERT_TRUE(s.WaitUntil([&] { return Text(s, 55, 16, 22) == "Press key to stop dice"; },
+                            "the dice", kTurn));
+    const auto spin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(s.WaitUntil([&] { return Text(s, 55, 18, 10) == "You rolled"; }, "the roll"));
+    const auto ms = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - spin);
+    if (std::string(pace) == "fast") {
+      EXPECT_LT(ms.count(), 600) << pace;
+    } else {
+      EXPECT_GE(ms.count(), 650) << pace;
+    }
+    s.Signal(SIGTERM);
+    ASSERT_TRUE(s.WaitExit(Ms(3000)));
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "fixture.h"
 #include "game.h"
+#include "players.h"
 #include "resume.h"
 #include "small_board.h"
 #include "strategy.h"
@@ -282,6 +283,67 @@ TEST_F(KeptGameTest, PeoplesArrowsAndAnswersComeBackAsTypedAndTheScreenAsItWas) 
     EXPECT_EQ(resumed.sco[i], live.sco[i]);
     EXPECT_EQ(resumed.gh[i], live.gh[i]);
   }
+}
+
+// A person and a computer; the computer is the Gobrik and moves first. A Q typed during its
+// first step is heard at its next, and the person's next move begins with the quit question.
+// Played through with the person's dice key and a yes, and hung up at the person's dice and
+// resumed: both end in the quit, with the same journal.
+TEST_F(KeptGameTest, AQuitAskedWhileTheComputerMovesIsKeptWhereItWasHeard) {
+  const auto play = [&](bool hang_up, State& g) {
+    hl::Start();
+    setenv("TITSCR_SEED", "4", 1);
+    g = State{};
+    g.bfn = board_;
+    bool typed = false;
+    g.seats.pick = [&typed](const State& s, int left) {
+      if (!typed) hl::Keys("q");
+      typed = true;
+      return Decide(s, left);
+    };
+    hl::Keys("2\rAnn\r*\r  ");
+    if (!hang_up) hl::KeysAt(1'000'000, " y\r ");
+    titscr::Randomize();
+    Tape tape;
+    std::string said;
+    try {
+      gobrik::Setup(g);
+      EXPECT_TRUE(IsComputer(g, g.gbrk)) << "the seed no longer makes the computer the Gobrik";
+      tape.Begin(g, titscr::RandomSeed());
+      PlayOn(g, tape);
+    } catch (const titscr::Halted& h) {
+      said = h.message;
+    }
+    return std::make_pair(tape.Path(), said);
+  };
+  State whole, cut;
+  const auto [whole_path, whole_said] = play(false, whole);
+  ASSERT_EQ(whole_said, "");
+  const Journal want = Read(whole_path);
+  ASSERT_TRUE(want.finished) << want.error;
+  ASSERT_EQ(want.turns.size(), 2u);
+  EXPECT_NE(want.turns[0].find('H'), std::string::npos) << want.turns[0];
+  EXPECT_EQ(want.turns[1], "y\r");
+
+  const auto [cut_path, cut_said] = play(true, cut);
+  ASSERT_NE(cut_said, "");
+  ASSERT_EQ(Read(cut_path).turns.size(), 1u);
+  hl::Start();
+  hl::KeysAt(1'000'000, " y\r ");
+  State resumed;
+  Tape tape;
+  bool over = true;
+  ASSERT_EQ(TakeUp(cut_path, resumed, tape, over), "");
+  EXPECT_TRUE(resumed.quit_waiting);
+  try {
+    PlayOn(resumed, tape, over);
+  } catch (const titscr::Halted& h) {
+    FAIL() << "the resumed game did not ask the quit: " << h.message;
+  }
+  const Journal got = Read(cut_path);
+  EXPECT_TRUE(got.finished) << got.error;
+  EXPECT_EQ(got.turns, want.turns);
+  for (int i = 1; i <= 2; ++i) EXPECT_EQ(resumed.sco[i], whole.sco[i]) << i;
 }
 
 TEST_F(KeptGameTest, AJournalIsSyncedAtMostOnceATurnAndStaysSmall) {

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "game.h"
 #include "move.h"
+#include "strategy.h"
 
 namespace gobrik::testing {
 namespace {
@@ -75,6 +76,34 @@ TEST_F(ComputerTurn, AGameOfComputersAloneAsksTheWatcherOnAnyKey) {
     EXPECT_EQ(hl::KeysLeft(), 0u);
     // The key came during the first step, which the computer then did not take.
     EXPECT_EQ(g.gh[1], At(5, 5));
+  }
+}
+
+// In a game with people, a Q typed while a computer moves is said at once and asked at the next
+// person's move, after its dice; a game of only that computer's turns asks nothing.
+TEST_F(ComputerTurn, AQuitTypedWhileTheComputerMovesIsAskedAtAPersonsNextMove) {
+  for (const bool quits : {false, true}) {
+    SetUp();
+    std::vector<std::string> notices;
+    g.seats.pick = [&](const State& s, int left) {
+      notices.push_back(hl::Text(55, 23, 26));
+      return Decide(s, left);
+    };
+    DiceWillShow({{2, 3}, {1, 2}});
+    hl::KeysAt(800, "Q");
+    EXPECT_EQ(Turn(g), TurnEnd::Next);
+    EXPECT_FALSE(g.yeast);
+    ASSERT_EQ(notices.size(), 5u);
+    EXPECT_EQ(notices[0].substr(0, 23), std::string(23, ' '));
+    EXPECT_EQ(notices[1].substr(0, 23), "Quit asked at next move");
+    EXPECT_EQ(notices[4].substr(0, 23), "Quit asked at next move");
+    // Player 2, a person, stops the dice; the quit question comes without a key for the move.
+    hl::KeysAt(hl::Now() + 10, " ");
+    hl::KeysAt(hl::Now() + 1'000'000, quits ? "y\r" : "n\r");
+    EXPECT_EQ(Turn(g), quits ? TurnEnd::Quit : TurnEnd::Next);
+    EXPECT_EQ(hl::Row(1).substr(0, 38), "It appears that someone wants to quit!");
+    EXPECT_FALSE(g.quit_waiting);
+    EXPECT_EQ(hl::KeysLeft(), 0u);
   }
 }
 
