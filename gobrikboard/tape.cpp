@@ -110,6 +110,9 @@ void Tape::Begin(const State& g, uint64_t seed) {
     h.names[i] = g.p[i];
     h.cpu[i] = IsComputer(g, i);
   }
+  h.strength = g.seats.strength;
+  h.spin_ms = g.seats.spin_ms;
+  h.step_ms = g.seats.step_ms;
   const auto journals = Journals(folder);
   long n = journals.empty() ? 1 : journals.back().first + 1;
   // Another game may take the same number at the same time: the next one is free then.
