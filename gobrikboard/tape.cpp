@@ -164,6 +164,8 @@ bool Tape::NextIs(char k) {
 void Tape::Pause(int ms) {
   constexpr char kEscape = 27;
   titscr::Delay(ms);
+  // A replay watched in a window too small for it waits, as the game itself does.
+  titscr::WaitUntilSeen();
   if (!titscr::KeyPressed()) return;
   // The first key pauses, the next goes on; an extended key counts once.
   for (int k = 0; k < 2; ++k) {
