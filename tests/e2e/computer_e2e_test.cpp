@@ -49,6 +49,15 @@ class ComputerPlayersTest : public InProgramFolder<> {
     EXPECT_TRUE(s->WaitForText("How many players?"));
     return s;
   }
+
+  // From the count of players: seats "Computer 1" and "HAL", both computers, and waits for the
+  // board.
+  static testing::AssertionResult TwoComputersAtTheBoard(PtySession& s) {
+    s.Send("2\r*\r*HAL\r");
+    if (auto r = s.WaitForText("Press any key"); !r) return r;
+    s.Send(" ");
+    return s.WaitForText("NDL ");
+  }
 };
 
 constexpr Ms kTurn(30000);  // two computer turns with their pauses fit well within this
@@ -137,10 +146,7 @@ TEST_F(ComputerPlayersTest, TheFastPaceSpinsTheComputersDiceForAQuarterOfASecond
     auto started = StartAtPlayers({"--pace", pace, "--strength", "1"});
     ASSERT_FALSE(HasFailure());
     PtySession& s = *started;
-    s.Send("2\r*\r*HAL\r");
-    ASSERT_TRUE(s.WaitForText("Press any key"));
-    s.Send(" ");
-    ASSERT_TRUE(s.WaitForText("NDL "));
+    ASSERT_TRUE(TwoComputersAtTheBoard(s));
     EXPECT_EQ(Text(s, 55, 1, 11), "Computer 1*");
     EXPECT_EQ(Text(s, 55, 4, 11), "HAL       *");
     // A turn from its dice prompt to the roll: the spin, as the pace sets it.
@@ -176,10 +182,7 @@ TEST_F(ComputerPlayersTest, AComputersTurnWaitsWhileTheWindowIsTooSmall) {
   auto started = StartAtPlayers();
   ASSERT_FALSE(HasFailure());
   PtySession& s = *started;
-  s.Send("2\r*\r*HAL\r");
-  ASSERT_TRUE(s.WaitForText("Press any key"));
-  s.Send(" ");
-  ASSERT_TRUE(s.WaitForText("NDL "));
+  ASSERT_TRUE(TwoComputersAtTheBoard(s));
   const auto who = [&] { return Text(s, 55, 15, 10); };
   const auto left = [&] {
     const std::string n = Text(s, 70, 20, 2);
