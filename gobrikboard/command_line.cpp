@@ -60,6 +60,7 @@ int CommandLine(const std::vector<std::string_view>& args) {
       "  --replay FILE    play a journal back at the computer players' pace: a key\n"
       "                   pauses and the next goes on, Escape ends\n"
       "  --speed N        with --replay: N times faster\n"
+      "A resumed or replayed game keeps the strength and pace the game began with.\n"
       "\n"
       "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
       "numeric keypad) move the piece one cell a step; after the first step any other\n"

@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kMagic = "gobrikboard journal";
 // A turn's keys number a few dozen; a line far longer than any game makes is not understood.
 constexpr std::size_t kMaxLine = 4096;
+// A computer's spin or step longer than this is no pace a game is played at.
+constexpr uint64_t kMaxPaceMs = 60'000;
 
 // A 16-bit check of a line, in four hexadecimal digits.
 std::string Check(std::string_view content) {
@@ -20,10 +22,6 @@ std::string Check(std::string_view content) {
   std::string out(4, '0');
   for (int i = 3, v = static_cast<int>(folded); i >= 0; --i, v >>= 4) out[i] = kHex[v & 15];
   return out;
-}
-
-std::string Line(const std::string& content) {
-  return content + ' ' + Check(content) + '\n';
 }
 
 // A text field with the bytes a line could not hold plainly written as %XX; "-" for none.
@@ -204,6 +202,14 @@ class Reader {
         return Bad("player");
       h.cpu[i] = f_[2] == "computer";
     }
+    if (h.version < 2) return true;
+    uint64_t strength = 0, spin = 0, step = 0;
+    if (!Expect("computers", 4) || !Number(f_[1], kStrongest, strength) || strength < kWeakest ||
+        !Number(f_[2], kMaxPaceMs, spin) || !Number(f_[3], kMaxPaceMs, step))
+      return Bad("computers");
+    h.strength = static_cast<int>(strength);
+    h.spin_ms = static_cast<int>(spin);
+    h.step_ms = static_cast<int>(step);
     return true;
   }
 
@@ -242,25 +248,32 @@ uint64_t Digest(std::string_view bytes) {
   return h;
 }
 
+std::string FormatLine(std::string_view content) {
+  return std::string(content) + ' ' + Check(content) + '\n';
+}
+
 std::string FormatHeader(const JournalHeader& h) {
-  std::string out = Line(std::string(kMagic) + ' ' + std::to_string(h.version));
-  out += Line("program " + Escape(h.program));
-  out += Line("seed " + std::to_string(h.seed));
-  out += Line("board " + std::to_string(h.board_size) + ' ' + Hex64(h.board_digest) + ' ' +
-              Escape(h.board));
-  out += Line("players " + std::to_string(h.np));
+  std::string out = FormatLine(std::string(kMagic) + ' ' + std::to_string(h.version));
+  out += FormatLine("program " + Escape(h.program));
+  out += FormatLine("seed " + std::to_string(h.seed));
+  out += FormatLine("board " + std::to_string(h.board_size) + ' ' + Hex64(h.board_digest) + ' ' +
+                    Escape(h.board));
+  out += FormatLine("players " + std::to_string(h.np));
   for (int i = 1; i <= h.np; ++i)
-    out += Line("player " + std::to_string(i) + (h.cpu[i] ? " computer " : " person ") +
-                Escape(h.names[i]));
+    out += FormatLine("player " + std::to_string(i) + (h.cpu[i] ? " computer " : " person ") +
+                      Escape(h.names[i]));
+  if (h.version >= 2)
+    out += FormatLine("computers " + std::to_string(h.strength) + ' ' + std::to_string(h.spin_ms) +
+                      ' ' + std::to_string(h.step_ms));
   return out;
 }
 
 std::string FormatTurn(int n, std::string_view keys) {
-  return Line(std::to_string(n) + ' ' + Escape(keys));
+  return FormatLine(std::to_string(n) + ' ' + Escape(keys));
 }
 
 std::string FormatFinished(int turns) {
-  return Line("end " + std::to_string(turns));
+  return FormatLine("end " + std::to_string(turns));
 }
 
 Journal ParseJournal(std::string_view bytes) {

@@ -65,6 +65,9 @@ char DiceKey(State& g, int who) {
   if (IsComputer(g, who)) {
     HearQuit(g);
     titscr::Delay(g.seats.spin_ms);
+    // A computer's turn goes on only where it can be watched: its dice stop and its steps are
+    // taken after the pause once the screen can be seen.
+    titscr::WaitUntilSeen();
     return ' ';
   }
   while (!titscr::KeyPressed()) {
@@ -81,6 +84,7 @@ char MoveKey(State& g, int steps_left) {
   // Heard before the pause, so that a pause lies between any two looks at the keys.
   HearQuit(g);
   titscr::Delay(g.seats.step_ms);
+  titscr::WaitUntilSeen();
   if (WatcherPressed(g)) return 'Q';
   return g.seats.pick ? g.seats.pick(g, steps_left) : Decide(g, steps_left);
 }

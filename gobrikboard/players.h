@@ -26,7 +26,8 @@ bool ListensForQuit(const State& g);
 void NoteQuit(State& g, bool typed);
 
 // The key that stops the dice of player `who`: a person's, once pressed, or the computer's after
-// its spin.
+// its spin. The computer's dice and steps wait while the window is too small to show the screen,
+// so that no turn of it goes on unseen.
 char DiceKey(State& g, int who);
 // The key for the next step of pr's move, `steps_left` steps before its end. In a game of
 // computers alone any key of the person watching comes back as "Q", asking to quit; a person's

@@ -48,8 +48,9 @@ std::string Load(const std::string& path, Journal& j) {
   return {};
 }
 
-// A game as its journal's header begins it: the players seated, the board named, the dice
-// seeded; the tape gives the journal's turns.
+// A game as its journal's header begins it: the players seated, the computers at the strength
+// and pace the game began with, the board named, the dice seeded; the tape gives the journal's
+// turns.
 void Begin(const Journal& j, State& g, Tape& tape) {
   const JournalHeader& h = j.header;
   g = State{};
@@ -58,6 +59,9 @@ void Begin(const Journal& j, State& g, Tape& tape) {
     g.p[i] = h.names[i];
     g.seats.cpu[i] = h.cpu[i];
   }
+  g.seats.strength = h.strength;
+  g.seats.spin_ms = h.spin_ms;
+  g.seats.step_ms = h.step_ms;
   g.bfn = h.board;
   tape.Give(j.turns);
   g.tape = &tape;

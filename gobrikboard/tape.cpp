@@ -110,6 +110,9 @@ void Tape::Begin(const State& g, uint64_t seed) {
     h.names[i] = g.p[i];
     h.cpu[i] = IsComputer(g, i);
   }
+  h.strength = g.seats.strength;
+  h.spin_ms = g.seats.spin_ms;
+  h.step_ms = g.seats.step_ms;
   const auto journals = Journals(folder);
   long n = journals.empty() ? 1 : journals.back().first + 1;
   // Another game may take the same number at the same time: the next one is free then.
@@ -161,6 +164,8 @@ bool Tape::NextIs(char k) {
 void Tape::Pause(int ms) {
   constexpr char kEscape = 27;
   titscr::Delay(ms);
+  // A replay watched in a window too small for it waits, as the game itself does.
+  titscr::WaitUntilSeen();
   if (!titscr::KeyPressed()) return;
   // The first key pauses, the next goes on; an extended key counts once.
   for (int k = 0; k < 2; ++k) {

@@ -34,8 +34,9 @@ class Tape {
   char Next();
   // Takes the next key when it is `k`.
   bool NextIs(char k);
-  // While giving: a pause of `ms` as a computer player makes; a key pauses the replay until the
-  // next key, and Escape ends the program.
+  // While giving: a pause of `ms` as a computer player makes, after a wait while the window is
+  // too small to show the screen; a key pauses the replay until the next key, and Escape ends the
+  // program.
   void Pause(int ms);
 
   // Adds a key taken in play to the turn under way.

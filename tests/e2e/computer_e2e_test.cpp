@@ -1,15 +1,18 @@
 // The board game on the real terminal with computer players: one person and two computers
-// seated with "*" names play a few turns at the computers' own pace, then the person quits.
+// seated with "*" names play a few turns at the computers' own pace, then the person quits; the
+// computers' pace; and a game of computers that stands still while the window is too small.
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "program_folder.h"
 #include "pty_session.h"
+#include "support/scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -45,6 +48,15 @@ class ComputerPlayersTest : public InProgramFolder<> {
     s->Send(" ");
     EXPECT_TRUE(s->WaitForText("How many players?"));
     return s;
+  }
+
+  // From the count of players: seats "Computer 1" and "HAL", both computers, and waits for the
+  // board.
+  static testing::AssertionResult TwoComputersAtTheBoard(PtySession& s) {
+    s.Send("2\r*\r*HAL\r");
+    if (auto r = s.WaitForText("Press any key"); !r) return r;
+    s.Send(" ");
+    return s.WaitForText("NDL ");
   }
 };
 
@@ -134,10 +146,7 @@ TEST_F(ComputerPlayersTest, TheFastPaceSpinsTheComputersDiceForAQuarterOfASecond
     auto started = StartAtPlayers({"--pace", pace, "--strength", "1"});
     ASSERT_FALSE(HasFailure());
     PtySession& s = *started;
-    s.Send("2\r*\r*HAL\r");
-    ASSERT_TRUE(s.WaitForText("Press any key"));
-    s.Send(" ");
-    ASSERT_TRUE(s.WaitForText("NDL "));
+    ASSERT_TRUE(TwoComputersAtTheBoard(s));
     EXPECT_EQ(Text(s, 55, 1, 11), "Computer 1*");
     EXPECT_EQ(Text(s, 55, 4, 11), "HAL       *");
     // A turn from its dice prompt to the roll: the spin, as the pace sets it.
@@ -155,6 +164,50 @@ TEST_F(ComputerPlayersTest, TheFastPaceSpinsTheComputersDiceForAQuarterOfASecond
     s.Signal(SIGTERM);
     ASSERT_TRUE(s.WaitExit(Ms(3000)));
   }
+}
+
+// The turns a journal holds: its lines that begin with a turn's number.
+int TurnsKept(const std::string& journal) {
+  std::istringstream lines(support::ReadBytes(journal));
+  int turns = 0;
+  for (std::string line; std::getline(lines, line);)
+    turns += !line.empty() && std::isdigit(line[0]);
+  return turns;
+}
+
+// A game of two computers in a window made too small in the middle of a move: while the notice
+// stands, no turn ends and the move takes at most the step under way; grown again, the board
+// shows the same move and play goes on.
+TEST_F(ComputerPlayersTest, AComputersTurnWaitsWhileTheWindowIsTooSmall) {
+  auto started = StartAtPlayers();
+  ASSERT_FALSE(HasFailure());
+  PtySession& s = *started;
+  ASSERT_TRUE(TwoComputersAtTheBoard(s));
+  const auto who = [&] { return Text(s, 55, 15, 10); };
+  const auto left = [&] {
+    const std::string n = Text(s, 70, 20, 2);
+    return Text(s, 55, 20, 8) == "Move Guy" && !n.empty() ? std::stoi(n) : 0;
+  };
+  // A move with steps enough left that it cannot end in the step under way.
+  ASSERT_TRUE(s.WaitUntil([&] { return left() >= 4; }, "a computer's move", kTurn));
+  const std::string mover = who();
+  const int steps_left = left();
+  const std::string journal = (dir_ / ".state/titscr/gobrikboard-0001.journal").string();
+  const int turns = TurnsKept(journal);
+  s.Resize(70, 20);
+  ASSERT_TRUE(s.WaitForText("Please make the window at least 80x25"));
+  // Three seconds: at the normal pace some twenty steps, had the game gone on.
+  const auto until = std::chrono::steady_clock::now() + Ms(3000);
+  while (std::chrono::steady_clock::now() < until) s.Pump(Ms(100));
+  EXPECT_EQ(TurnsKept(journal), turns);
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitUntil([&] { return who() == mover && left() > 0; }, "the move shown again"));
+  EXPECT_GE(left(), steps_left - 2) << "steps taken unseen";
+  ASSERT_TRUE(s.WaitUntil([&] { return who() != mover || left() < steps_left - 2; },
+                          "the move going on", kTurn));
+  ASSERT_TRUE(s.WaitUntil([&] { return TurnsKept(journal) > turns; }, "the turn's end", kTurn));
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitExit(Ms(3000)));
 }
 
 }  // namespace

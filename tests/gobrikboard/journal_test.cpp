@@ -37,6 +37,9 @@ JournalHeader SomeHeader() {
   h.names[2] = "HAL 9000 a";
   h.names[3] = std::string("\x82t\xE9-%", 5);
   h.cpu[2] = true;
+  h.strength = 1;
+  h.spin_ms = 250;
+  h.step_ms = 50;
   return h;
 }
 
@@ -72,8 +75,27 @@ TEST(JournalFormat, ReadsBackWhatWasWritten) {
     EXPECT_EQ(got.names[i], want.names[i]) << i;
     EXPECT_EQ(got.cpu[i], want.cpu[i]) << i;
   }
+  EXPECT_EQ(got.strength, 1);
+  EXPECT_EQ(got.spin_ms, 250);
+  EXPECT_EQ(got.step_ms, 50);
   // The lines are plain text: nothing outside printable ASCII but their line ends.
   for (const char c : text) EXPECT_TRUE((c >= ' ' && c < 127) || c == '\n') << int(c);
+}
+
+// A journal of the first format has no computers' line: its games were played by the strongest
+// computers at the normal pace, and go on so.
+TEST(JournalFormat, AFirstVersionJournalIsReadAtTheStrengthAndPaceItWasPlayedAt) {
+  JournalHeader first = SomeHeader();
+  first.version = 1;
+  const std::string text = FormatHeader(first) + FormatTurn(1, "2486");
+  ASSERT_EQ(text.find("computers"), std::string::npos);
+  const Journal j = ParseJournal(text);
+  ASSERT_EQ(j.error, "");
+  EXPECT_EQ(j.header.version, 1);
+  EXPECT_EQ(j.header.strength, kStrongest);
+  EXPECT_EQ(j.header.spin_ms, Seats{}.spin_ms);
+  EXPECT_EQ(j.header.step_ms, Seats{}.step_ms);
+  EXPECT_EQ(j.turns, std::vector<std::string>{"2486"});
 }
 
 TEST(JournalFormat, AnUnfinishedLastLineIsTheTurnInProgressAndIsLeftOut) {
@@ -105,8 +127,8 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
   const Case cases[] = {
       {"empty", "", "not a gobrikboard journal"},
       {"another file", "25 rows of a board\n", "not a gobrikboard journal"},
-      {"a newer format", FormatHeader(newer) + one, "newer format (version 2)"},
-      {"a flipped bit", flipped, "line 9: damaged (its check fails)"},
+      {"a newer format", FormatHeader(newer) + one, "newer format (version 3)"},
+      {"a flipped bit", flipped, "line 10: damaged (its check fails)"},
       {"a turn left out", header + one + FormatTurn(3, "8"), "turn 3 out of order"},
       {"a turn twice", header + one + one, "turn 1 out of order"},
       {"a line after the end", header + one + FormatFinished(1) + FormatTurn(2, "4"),
@@ -115,11 +137,29 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
       {"a player left out", header.substr(0, header.rfind("player ")) + one, "not the player"},
       {"a line too long", header + FormatTurn(1, std::string(5000, '6')), "too long"},
       {"a header line out of place", header + FormatHeader(SomeHeader()), "not a turn line"},
+      {"no computers' line", header.substr(0, header.rfind("computers ")) + one,
+       "line 9: not the computers line"},
   };
   for (const Case& c : cases) {
     const Journal j = ParseJournal(c.text);
     EXPECT_NE(j.error.find(c.says), std::string::npos) << c.what << ": " << j.error;
     EXPECT_TRUE(j.turns.empty()) << c.what;
+  }
+  // A computers' line for a strength or a pace that no game plays at, or of other fields.
+  const std::string before = header.substr(0, header.rfind("computers "));
+  const std::pair<const char*, const char*> lines[] = {
+      {"computers 0 700 150", "its computers line is not understood"},
+      {"computers 4 700 150", "its computers line is not understood"},
+      {"computers 2 60001 150", "its computers line is not understood"},
+      {"computers 2 700 -1", "its computers line is not understood"},
+      {"computers x 700 150", "its computers line is not understood"},
+      {"computers 02 700 150", "its computers line is not understood"},
+      {"computers 2 700", "not the computers line"},
+      {"computers 2 700 150 9", "not the computers line"},
+  };
+  for (const auto& [line, says] : lines) {
+    const Journal j = ParseJournal(before + FormatLine(line) + one);
+    EXPECT_EQ(j.error, std::string("line 9: ") + says) << line;
   }
 }
 
@@ -143,8 +183,11 @@ class KeptGameTest : public ::testing::Test {
 
   // Plays the game of four computers of `seed` on `board` as the program does from its setup
   // on, its turns kept in a journal; with `hang_up_at`, the terminal hangs up before that step.
-  static Played PlayKept(const std::string& board, long seed, long hang_up_at = 0) {
+  // The computers play at `strength`.
+  static Played PlayKept(const std::string& board, long seed, long hang_up_at = 0,
+                         int strength = kStrongest) {
     Played p;
+    p.g.seats.strength = strength;
     hl::Start();
     hl::SetIdleLimit(UINT64_MAX);
     setenv("TITSCR_SEED", std::to_string(seed).c_str(), 1);
@@ -226,6 +269,28 @@ TEST_F(KeptGameTest, AGameHungUpAtARandomStepAndResumedEndsAsThePlayedThrough) {
     EXPECT_TRUE(got.finished);
     EXPECT_EQ(got.turns, want.turns);
     EXPECT_EQ(LatestUnfinished(folder_ / "state/titscr"), "");
+  }
+}
+
+// The computers of a resumed game go on at the strength the game began with, not the default:
+// the rest of the game is the one played through.
+TEST_F(KeptGameTest, AGameAtAWeakerStrengthResumesAtThatStrength) {
+  std::mt19937 pick(7);
+  for (const int strength : {kWeakest, 2}) {
+    for (long seed = 30; seed < 33 && !HasFatalFailure(); ++seed) {
+      SCOPED_TRACE("strength " + std::to_string(strength) + ", seed " + std::to_string(seed));
+      const Played whole = PlayKept(board_, seed, 0, strength);
+      const Journal want = Read(whole.journal);
+      ASSERT_TRUE(want.finished) << want.error;
+      EXPECT_EQ(want.header.strength, strength);
+      const long stop = std::uniform_int_distribution<long>(1, whole.steps / 2)(pick);
+      Played cut = PlayKept(board_, seed, stop, strength);
+      ASSERT_EQ(Resumed(cut.journal, cut), "");
+      EXPECT_EQ(cut.g.seats.strength, strength);
+      for (int i = 1; i <= kPlayers; ++i) EXPECT_EQ(cut.g.sco[i], whole.g.sco[i]) << i;
+      EXPECT_EQ(cut.g.srn, whole.g.srn);
+      EXPECT_EQ(Read(cut.journal).turns, want.turns);
+    }
   }
 }
 
@@ -411,14 +476,14 @@ TEST_F(KeptGameTest, AJournalThatCannotBeTakenUpIsRefusedAndLeftAsItWas) {
        "its board " + board_ + " cannot be read: No such file or directory"},
       {"a newer format",
        [&] { return FormatHeader(newer) + sound.substr(FormatHeader(j.header).size()); },
-       "line 1: written in a newer format (version 2) than this gobrikboard reads (version 1)"},
+       "line 1: written in a newer format (version 3) than this gobrikboard reads (version 2)"},
       {"a damaged line",
        [&] {
          std::string s = sound;
          s[at2 + 2] ^= 4;
          return s;
        },
-       "line 11: damaged (its check fails)"},
+       "line 12: damaged (its check fails)"},
       {"keys of another game",
        [&] {
          std::string s = sound;

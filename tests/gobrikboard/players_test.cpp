@@ -64,6 +64,38 @@ TEST_F(ComputerTurn, AKeyOfAPersonDuringAComputersMoveIsNotTakenForIt) {
   EXPECT_EQ(hl::Now(), 700u + 5 * 150u);
 }
 
+// While the window is too small to show the screen, a computer's turn stands still: no dice
+// stopped and no step taken until the screen can be seen again, and then the turn goes on at its
+// pace. Hidden before the dice, and again in the middle of the move.
+TEST_F(ComputerTurn, NoComputerStepGoesOnWhileTheScreenCannotBeSeen) {
+  struct Case {
+    uint64_t from, until;  // the window too small
+    uint64_t dice_at;      // when the dice stop
+  };
+  for (const Case c : {Case{0, 4000, 4000}, Case{900, 3000, 700}}) {
+    g = Open(2);
+    SetUp();
+    g.seats.spin_ms = 700;
+    g.seats.step_ms = 150;
+    std::vector<uint64_t> steps;  // when each step was decided
+    g.seats.pick = [&](const State& s, int left) {
+      steps.push_back(hl::Now());
+      return Decide(s, left);
+    };
+    DiceWillShow({{2, 3}});
+    hl::HiddenBetween(c.from, c.until);
+    EXPECT_EQ(Turn(g), TurnEnd::Next);
+    ASSERT_EQ(steps.size(), 5u) << c.from;
+    EXPECT_GE(steps[0], c.dice_at + 150) << c.from;
+    for (const uint64_t at : steps) EXPECT_FALSE(at >= c.from && at < c.until) << at;
+    // The screen seen again, the rest of the turn takes its usual time (and a look's delay).
+    const uint64_t seen = std::max(c.until, steps[0]);
+    const auto after =
+        std::count_if(steps.begin(), steps.end(), [&](uint64_t t) { return t > seen; });
+    EXPECT_LE(hl::Now(), seen + 100 + after * 150) << c.from;
+  }
+}
+
 TEST_F(ComputerTurn, AGameOfComputersAloneAsksTheWatcherOnAnyKey) {
   for (const bool quits : {false, true}) {
     SetUp();

@@ -339,6 +339,17 @@ void Delay(int ms) {
   }
 }
 
+void WaitUntilSeen() {
+  // A window made large again ends the wait within this long; the wait itself sleeps.
+  constexpr int kLookMs = 100;
+  Console& c = TheConsole();
+  Present();
+  while (c.backend->Hidden()) {
+    c.backend->Wait(kLookMs, c.screen, c.keys);
+    Present();
+  }
+}
+
 bool WaitForKey(int ms) {
   Console& c = TheConsole();
   Present();

@@ -39,6 +39,7 @@ class Faster final : public Backend {
     inner_.Wait(ms < 0 ? ms : (ms + t - 1) / t, s, keys);
   }
   bool Behind() const override { return inner_.Behind(); }
+  bool Hidden() const override { return inner_.Hidden(); }
   uint64_t Now() override { return from_ + (inner_.Now() - from_) * times_; }
   int MaxRows() override { return inner_.MaxRows(); }
   uint64_t ClockSeed() override { return inner_.ClockSeed(); }

@@ -93,6 +93,7 @@ class Terminal final : public DeviceBackend {
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override { HoldingEndingSignals(work); }
   bool Behind() const override { return !pacer_.Free(MicrosNow()) || behind_ || held_frame_; }
+  bool Hidden() const override { return too_small_; }
 
  private:
   // The input modes: every key as typed, no echo, signals kept.
