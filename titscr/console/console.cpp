@@ -391,9 +391,11 @@ int RunOn(Backend& backend, const std::function<void()>& program,
     message = h.message;
     abandoned = h.abandoned;
   }
+  // From here a second break or hang-up waits until what must not be lost is kept: giving the
+  // terminal back puts the default handlers back, which would let it end the program at once.
+  if (abandoned) backend.HoldEnding();
   if (restore) restore();
   Attach(nullptr);
-  // A second break or hang-up waits until what must not be lost is kept.
   if (abandoned && AbandonHandler()) backend.Uninterrupted(AbandonHandler());
   if (!message.empty()) std::cerr << message << '\n';
   return code;

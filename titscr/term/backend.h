@@ -38,6 +38,9 @@ class Backend {
   virtual uint64_t ClockSeed() { return 0; }
   // Runs `work` so that a break or termination arriving meanwhile waits until it is done.
   virtual void Uninterrupted(const std::function<void()>& work) { work(); }
+  // The program is being ended from outside: from now on no break, hang-up or termination may
+  // cut the ending short.
+  virtual void HoldEnding() {}
 };
 
 // A backend on a device of its own (the terminal): taken as the program starts, given back as it

@@ -92,6 +92,7 @@ class Terminal final : public DeviceBackend {
   int MaxRows() override { return LINES; }
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override { HoldingEndingSignals(work); }
+  void HoldEnding() override;
   bool Behind() const override { return !pacer_.Free(MicrosNow()) || behind_ || held_frame_; }
 
  private:
@@ -501,6 +502,10 @@ void Terminal::Resume(Screen& s) {
     given_back_ = false;
   }
   Resize(s);
+}
+
+void Terminal::HoldEnding() {
+  HoldEndingSignalsToTheEnd();
 }
 
 void Terminal::HandleSignals(Screen& s) {
