@@ -1,7 +1,10 @@
 // The sentence generator ended from outside where the ending itself is hard: a hang-up on top of
 // another ending signal (the second hang-up of a closed window), directly, under a wrapper and in
 // tmux, and a halt while the terminal takes no output at all.
+#include <fcntl.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +266,77 @@ TEST_F(InTmux, ClosingAWindowLeavesTheRecoveryFileEveryTime) {
   for (int n = 0; n < kRounds; ++n) {
     SCOPED_TRACE("window " + std::to_string(n));
     EXPECT_EQ(Read(Round(n) / "BLATHERMILL-RECOVERED.BMD"), RecoveredTom());
+  }
+}
+
+// The bytes process `pid` has written so far (its write calls' count), or -1 once it is gone.
+long long Written(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (in >> key >> value)
+    if (key == "wchar:") return value;
+  return -1;
+}
+
+// Whether the pipe that process `pid` reads is full, as far as writes of a few hundred bytes fill
+// it.
+bool Full(pid_t pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int n = 0;
+  ioctl(fd, FIONREAD, &n);
+  const int size = fcntl(fd, F_GETPIPE_SZ);
+  close(fd);
+  // Small writes leave part of each page of the pipe unused.
+  return size > 0 && n >= size - 8192;
+}
+
+TEST_F(HangUps, AHaltEndsTheProgramAtOnceWhileTheTerminalTakesNoOutput) {
+  // The terminal's reader stops: `script` copies the program's output into a pipe nobody reads.
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const auto folder = Round(sig);
+    Launch l;
+    l.program = "/bin/sh";
+    l.args = {"-c", std::string("script -q -c '") + E2E_BLATHERMILL_PATH +
+                        "; echo $? >rc' /dev/null | sleep 600"};
+    l.cwd = folder.string();
+    PtySession s(l);
+    pid_t mill = -1;
+    ASSERT_TRUE(WaitFor([&] { return (mill = FindBelow(s.pid(), "blathermill")) > 0; }, 5000));
+    // The change typed blind, a pause for each screen; none of it is shown anywhere.
+    for (const char* keys : {" ", "1\r5\r", "Tom\r0\r"}) {
+      std::this_thread::sleep_for(Ms(300));
+      s.Send(keys);
+    }
+    // Repaints of the whole screen until the pipe and the terminal are full and a write waits.
+    long long before = -1000;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (int i = 0; i < 50; ++i) {
+            kill(mill, SIGWINCH);
+            std::this_thread::sleep_for(Ms(2));
+          }
+          const long long now = Written(mill);
+          // A wake-up byte a signal still counts: no repaint went out, though the terminal's
+          // side has taken all it can.
+          const bool stuck = now - before < 100 && Full(FindBelow(s.pid(), "sleep"));
+          before = now;
+          return stuck;
+        },
+        20000));
+    for (int i = 0; i < 300; ++i) kill(mill, SIGWINCH);
+    const auto asked = Clock::now();
+    kill(mill, sig);
+    EXPECT_TRUE(WaitFor([&] { return Gone(mill); }, 3000)) << Output(
+        "cat /proc/" + std::to_string(mill) + "/stat /proc/" + std::to_string(mill) + "/wchan");
+    EXPECT_LT(Clock::now() - asked, Ms(500));
+    EXPECT_TRUE(WaitFor([&] { return !Read(folder / "rc").empty(); }, 1000));
+    EXPECT_EQ(Read(folder / "rc"), std::to_string(128 + sig) + "\n");
+    EXPECT_EQ(Read(folder / "BLATHERMILL-RECOVERED.BMD"), RecoveredTom());
+    if (!Gone(mill)) kill(mill, SIGKILL);
+    kill(-s.pid(), SIGKILL);  // the pipeline with it
   }
 }
 

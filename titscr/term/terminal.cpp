@@ -10,12 +10,19 @@
 // when the line is free, in parts small enough that a key never waits behind much output on a
 // slow line. WriteAtOnce is the one bypass, for what must go out whatever the line's state: the
 // bytes that give the terminal back. (The crash handler's reset is written by the handler.)
+//
+// Every write goes through a non-blocking description of the terminal of our own, so that a
+// terminal that takes no output (a frozen link, a stopped reader) never holds the program: while
+// it runs a halt abandons what waits to be written, and once it is ending every write gives up at
+// the ending's deadline.
 #include "terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +35,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +76,11 @@ constexpr uint64_t kStartupWaitMs = 100;
 constexpr uint64_t kFinishMs = 10000;
 // How long a wait for an owed answer lasts at most when the program ends or is suspended.
 constexpr uint64_t kFallbackMs = Pacer::kFallbackUs / 1000;
+// How long the terminal may take the last bytes once the program is being ended from outside:
+// whatever it does, the program is gone within half a second, its recovery file written.
+constexpr uint64_t kEndingMs = 250;
+// How often a write waiting for the terminal looks at the halt flag at most.
+constexpr uint64_t kRoomCheckMs = 50;
 
 // Microseconds on the monotonic clock, the pacer's.
 uint64_t MicrosNow() {
@@ -81,8 +94,28 @@ uint64_t UpToMs(uint64_t micros) {
   return (micros + 999) / 1000;
 }
 
+// Whether two descriptors stand for the same terminal.
+bool SameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// A non-blocking description of the terminal on standard output, of our own (the shell's keeps
+// its flags); standard output itself when it cannot be opened.
+int OpenOutput() {
+  char name[256];
+  if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return STDOUT_FILENO;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && SameTerminal(fd, STDOUT_FILENO)) return fd;
+  if (fd >= 0) close(fd);
+  return STDOUT_FILENO;
+}
+
 class Terminal final : public DeviceBackend {
  public:
+  ~Terminal() override;
   std::string Open() override;
   void Close(const Screen* last) override;
 
@@ -93,6 +126,7 @@ class Terminal final : public DeviceBackend {
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override { HoldingEndingSignals(work); }
   void HoldEnding() override;
+  void Say(const std::string& line) override;
   bool Behind() const override { return !pacer_.Free(MicrosNow()) || behind_ || held_frame_; }
 
  private:
@@ -106,8 +140,14 @@ class Terminal final : public DeviceBackend {
   void Send(std::string bytes, bool query_alone = false);
   // The one bypass of the pacing: writes `bytes` at once, for giving the terminal back.
   void WriteAtOnce(const std::string& bytes);
-  // Writes bytes to the terminal, all of them.
+  // Writes bytes to the terminal, all of them unless they are abandoned (see AwaitRoom).
   void Write(const std::string& bytes);
+  // Waits until the terminal takes output again; false when what is left is to be abandoned: a
+  // halt came in while the program runs, or the ending's deadline has passed.
+  bool AwaitRoom();
+  // Gives the terminal back through curses, whose writes would wait for ever on a terminal that
+  // takes nothing: after a write was abandoned they go nowhere and ours stand in.
+  void EndCurses();
   // Counts the query out as lost once its fallback has passed.
   void ExpireQuery();
   // Takes the answers the input found: the status answers to the pacer, the colour to the
@@ -165,14 +205,23 @@ class Terminal final : public DeviceBackend {
   bool held_frame_ = false;  // a frame waits for the line to be free
   bool started_ = false;     // the first frame went out
   uint64_t startup_deadline_ = 0;
-  Screen* model_ = nullptr;  // the model last presented, for the frame at the end
+  Screen* model_ = nullptr;          // the model last presented, for the frame at the end
+  int out_ = STDOUT_FILENO;          // where the terminal's bytes are written (see OpenOutput)
+  uint64_t ending_by_ = UINT64_MAX;  // once ended from outside, when writes give up
+  bool abandoned_ = false;           // bytes were abandoned: the terminal takes nothing
+  std::string reset_;                // attributes off, cursor normal, alternate screen left
 };
+
+Terminal::~Terminal() {
+  if (out_ != STDOUT_FILENO) close(out_);
+}
 
 std::string Terminal::Open() {
   if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
   if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
   const char* term = std::getenv("TERM");
   if (!term || !*term) return "TERM is not set, so the kind of terminal is unknown";
+  out_ = OpenOutput();
   trace_.Open(std::getenv("TITSCR_TRACE"), MicrosNow());
   if (trace_.on()) trace_.Event(MicrosNow(), "start", std::string("TERM=") + term);
 
@@ -199,8 +248,8 @@ std::string Terminal::Open() {
   open_ = true;
   if (TerminfoString("cup").empty())
     return "the terminal type \"" + std::string(term) + "\" (TERM) cannot place the cursor";
-  SignalHandlers::SetCrashReset(TerminfoString("sgr0") + TerminfoString("cnorm") +
-                                TerminfoString("rmcup"));
+  reset_ = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
+  SignalHandlers::SetCrashReset(reset_);
   signals_.Install();  // again: curses may have put its own in place
   SetModes();
   TermCaps caps = TermCaps::Load();
@@ -248,7 +297,7 @@ void Terminal::Close(const Screen* last) {
     std::string plain;
     renderer_.PlainPen(plain);
     WriteAtOnce(plain);
-    endwin();  // attributes off, cursor normal, alternate screen left, modes of the shell
+    EndCurses();  // attributes off, cursor normal, alternate screen left, modes of the shell
     // The last words stay readable once the alternate screen has gone, as on a console.
     if (last) {
       std::string words;
@@ -272,18 +321,60 @@ void Terminal::Close(const Screen* last) {
 void Terminal::Write(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      poll(&p, 1, 1000);
-    } else {
-      return;  // the terminal has gone; the next read of input ends the program
+    }
+    // Anything else: the terminal has gone; the next read of input ends the program.
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+    if (!AwaitRoom()) {
+      abandoned_ = true;
+      if (trace_.on())
+        trace_.Event(MicrosNow(), "write-abandoned",
+                     std::to_string(bytes.size() - done) + " bytes the terminal did not take");
+      return;
     }
   }
+}
+
+bool Terminal::AwaitRoom() {
+  for (;;) {
+    const uint64_t now = Now();
+    if (ending_by_ == UINT64_MAX ? PendingHalt() != 0 : now >= ending_by_) return false;
+    // A signal interrupts the poll; the short timeout covers one that came just before it. The
+    // wake-up pipe is left for the wait, which acts on what the handlers noted.
+    pollfd p{out_, POLLOUT, 0};
+    const int timeout = static_cast<int>(std::min<uint64_t>(kRoomCheckMs, ending_by_ - now));
+    if (poll(&p, 1, timeout) < 0 && errno != EINTR) return false;
+    if (p.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) return true;
+  }
+}
+
+void Terminal::EndCurses() {
+  if (!abandoned_) {
+    endwin();
+    return;
+  }
+  const int saved = dup(STDOUT_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && nowhere >= 0 && dup2(nowhere, STDOUT_FILENO) >= 0) {
+    endwin();
+    dup2(saved, STDOUT_FILENO);
+  } else {
+    endwin();
+  }
+  if (saved >= 0) close(saved);
+  if (nowhere >= 0) close(nowhere);
+  WriteAtOnce(reset_);
+}
+
+void Terminal::Say(const std::string& line) {
+  if (out_ == STDOUT_FILENO || !SameTerminal(STDERR_FILENO, out_)) {
+    std::cerr << line << '\n';
+    return;
+  }
+  Write(line + "\n");
 }
 
 void Terminal::WriteAtOnce(const std::string& bytes) {
@@ -366,14 +457,15 @@ void Terminal::AwaitStartup() {
 
 void Terminal::Finish() {
   if (model_ && (behind_ || held_frame_ || model_->dirty())) {
-    AwaitAnswer(std::min(FallbackMs(), Now() + kFinishMs));
+    AwaitAnswer(std::min({FallbackMs(), Now() + kFinishMs, ending_by_}));
     pacer_.Release();
     // The rest of the last screen in one go: nothing comes after it to wait behind it.
     pacer_.Finishing();
     Present(*model_);
   }
   // Every answer still owed, a late one too, so that none reaches the shell.
-  AwaitAnswer(std::min(std::max(FallbackMs(), Now() + kFallbackMs), Now() + kFinishMs));
+  AwaitAnswer(
+      std::min({std::max(FallbackMs(), Now() + kFallbackMs), Now() + kFinishMs, ending_by_}));
   pacer_.Forget();
 }
 
@@ -506,6 +598,7 @@ void Terminal::Resume(Screen& s) {
 
 void Terminal::HoldEnding() {
   HoldEndingSignalsToTheEnd();
+  ending_by_ = Now() + kEndingMs;
 }
 
 void Terminal::HandleSignals(Screen& s) {
