@@ -74,8 +74,6 @@ constexpr std::string_view kStatusQuery = "\x1b[5n";
 constexpr uint64_t kStartupWaitMs = 100;
 // How long ending the program waits for the terminal to show the last frame.
 constexpr uint64_t kFinishMs = 10000;
-// How long a wait for an owed answer lasts at most when the program ends or is suspended.
-constexpr uint64_t kFallbackMs = Pacer::kFallbackUs / 1000;
 // How long the terminal may take the last bytes once the program is being ended from outside:
 // whatever it does, the program is gone within half a second, its recovery file written.
 constexpr uint64_t kEndingMs = 250;
@@ -160,6 +158,9 @@ class Terminal final : public DeviceBackend {
   void AwaitAnswer(uint64_t deadline);
   // When the query out counts as lost, in milliseconds.
   uint64_t FallbackMs() const { return UpToMs(pacer_.fallback_at()); }
+  // Until when the answers owed may still come, in milliseconds: a bound that follows the line's
+  // round trip.
+  uint64_t DueMs() const { return UpToMs(pacer_.due_until()); }
   // Before the first frame: waits briefly for the answers to the start-up queries.
   void AwaitStartup();
   // Shows the rest of the model and lets the terminal answer before it is given back.
@@ -400,8 +401,10 @@ void Terminal::ExpireQuery() {
   const Pacer::Expiry e = pacer_.Expire(MicrosNow());
   if (e == Pacer::Expiry::None || !trace_.on()) return;
   trace_.Event(MicrosNow(), "query-lost",
-               e == Pacer::Expiry::GaveUp ? "the terminal never answers: not asked again"
-                                          : "owed " + std::to_string(pacer_.owed()));
+               e == Pacer::Expiry::GaveUp  ? "the terminal never answers: not asked again"
+               : e == Pacer::Expiry::Quiet ? "the terminal has gone quiet: not asked until it "
+                                             "answers again"
+                                           : "owed " + std::to_string(pacer_.owed()));
 }
 
 void Terminal::TakeAnswers() {
@@ -463,9 +466,8 @@ void Terminal::Finish() {
     pacer_.Finishing();
     Present(*model_);
   }
-  // Every answer still owed, a late one too, so that none reaches the shell.
-  AwaitAnswer(
-      std::min({std::max(FallbackMs(), Now() + kFallbackMs), Now() + kFinishMs, ending_by_}));
+  // Every answer that may still come, so that none reaches the shell.
+  AwaitAnswer(std::min({DueMs(), Now() + kFinishMs, ending_by_}));
   pacer_.Forget();
 }
 
@@ -558,8 +560,7 @@ void Terminal::Suspend(Screen& s) {
   // An answer still owed is read here rather than by the shell, while the terminal is still
   // ours (reading it afterwards would stop us as well); the whole screen is painted again on
   // return anyway.
-  if (tcgetpgrp(STDIN_FILENO) == getpgrp())
-    AwaitAnswer(std::min(FallbackMs(), Now() + kFallbackMs));
+  if (tcgetpgrp(STDIN_FILENO) == getpgrp()) AwaitAnswer(std::min(DueMs(), Now() + kFinishMs));
   pacer_.Forget();
   behind_ = false;
   std::string plain;
