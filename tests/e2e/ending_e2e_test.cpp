@@ -1,6 +1,8 @@
-// The sentence generator ended from outside where the ending itself is hard: a hang-up on top of
+// The sentence generator ended or suspended from outside where that is hard: a hang-up on top of
 // another ending signal (the second hang-up of a closed window), directly, under a wrapper and in
-// tmux, and a halt while the terminal takes no output at all.
+// tmux; a halt while the terminal takes no output at all; and over a remote link, where the
+// terminal's answers come late or split, Ctrl-Z and the quit under a wrapper, with the shell's
+// prompt that must never get a byte of an answer.
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "program_folder.h"
@@ -339,6 +342,175 @@ TEST_F(HangUps, AHaltEndsTheProgramAtOnceWhileTheTerminalTakesNoOutput) {
     kill(-s.pid(), SIGKILL);  // the pipeline with it
   }
 }
+
+TEST_F(HangUps, AnAnswerSplitInTwoIsNeverTakenForKeys) {
+  Launch l;
+  l.program = E2E_BLATHERMILL_PATH;
+  l.cwd = dir_.string();
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("Your Choice:"));
+  // "ESC [" at once, "0n" 60 ms later: longer than a lone Escape waits.
+  s.SplitAnswers(Ms(60));
+  auto choice = [&] {
+    for (int y = 1; y <= s.screen().rows(); ++y)
+      if (s.screen().Row(y).starts_with("Your Choice:")) return s.screen().Row(y);
+    return std::string();
+  };
+  const std::pair<const char*, const char*> steps[] = {
+      {"1", "Your Choice:  1"}, {"2", "Your Choice:  12"}, {"\x7f", "Your Choice:  1"}};
+  for (const auto& [key, shows] : steps) {
+    s.Send(key);
+    ASSERT_TRUE(s.WaitUntil([&] { return choice() == shows; }, shows));
+    // Its answer, split, has come meanwhile or comes now: still the same.
+    const auto until = Clock::now() + Ms(300);
+    while (Clock::now() < until) s.Pump(Ms(10));
+    EXPECT_EQ(choice(), shows);
+  }
+}
+
+// An interactive shell in a terminal whose input reaches it `delay` late, which runs the sentence
+// generator through a wrapper.
+struct ShellWithTheProgram {
+  ShellWithTheProgram(const std::filesystem::path& dir, Ms delay) {
+    Launch l;
+    l.program = "/bin/bash";
+    l.args = {"--norc", "--noprofile", "-i"};
+    l.env = {{"PS1", "$ "}};
+    l.cwd = dir.string();
+    l.input_delay = delay;
+    s = std::make_unique<PtySession>(l);
+  }
+  // The last row with anything on it, and the row above it.
+  std::string LastRow(int above = 0) const {
+    for (int y = s->screen().rows(); y >= 1; --y)
+      if (!s->screen().Row(y).empty()) return y > above ? s->screen().Row(y - above) : "";
+    return {};
+  }
+  std::unique_ptr<PtySession> s;
+  pid_t mill = -1;
+};
+using Shells = std::vector<std::unique_ptr<ShellWithTheProgram>>;
+
+// Reads every session's terminal until `done` holds for each (or, with no `done`, for `ms`); the
+// sessions go on side by side, each terminal answering as it reads.
+testing::AssertionResult InEach(Shells& shells,
+                                const std::function<bool(ShellWithTheProgram&)>& done,
+                                std::string_view what, Ms ms) {
+  const auto until = Clock::now() + ms;
+  for (;;) {
+    bool all = true;
+    for (auto& sh : shells) {
+      sh->s->Pump();
+      all = all && done && done(*sh);
+    }
+    if (all) return testing::AssertionSuccess();
+    if (Clock::now() >= until) break;
+    std::this_thread::sleep_for(Ms(5));
+  }
+  if (!done) return testing::AssertionSuccess();
+  auto failure = testing::AssertionFailure() << "timed out waiting for " << what;
+  for (auto& sh : shells)
+    if (!done(*sh)) return failure << "; a screen:\n" << sh->s->Dump();
+  return failure;
+}
+
+// The state letter of process `pid`, or "" once it is gone.
+std::string StateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? "" : stat.substr(close + 2, 1);
+}
+
+class OverARemoteLink : public HangUps, public testing::WithParamInterface<int> {
+ protected:
+  Ms Delay() const { return Ms(GetParam()); }
+  // Long enough for a few round trips.
+  Ms Patience() const { return 6 * Delay() + Ms(5000); }
+  // Starts `n` shells, each running the program, at its menu.
+  testing::AssertionResult StartAtMenu(Shells& shells, int n) {
+    for (int i = 0; i < n; ++i)
+      shells.push_back(std::make_unique<ShellWithTheProgram>(Round(i), Delay()));
+    auto r = InEach(
+        shells, [](auto& sh) { return sh.LastRow() == "$"; }, "the prompt", Patience());
+    if (!r) return r;
+    // The program by a short name, so that the shell's "Stopped" line fits on one row.
+    for (int i = 0; i < n; ++i) {
+      std::filesystem::create_symlink(E2E_BLATHERMILL_PATH, Round(i) / "blathermill");
+      shells[i]->s->Send("sh -c './blathermill; true'\r");
+    }
+    r = InEach(
+        shells, [](auto& sh) { return sh.s->screen().Contains("Press any key to continue"); },
+        "the title", Patience());
+    if (!r) return r;
+    for (auto& sh : shells) sh->s->Send(" ");
+    r = InEach(
+        shells, [](auto& sh) { return sh.s->screen().Contains("Your Choice:"); }, "the menu",
+        Patience());
+    if (!r) return r;
+    for (auto& sh : shells)
+      if ((sh->mill = FindBelow(sh->s->pid(), "blathermill")) <= 0)
+        return testing::AssertionFailure() << "no program";
+    return testing::AssertionSuccess();
+  }
+};
+
+TEST_P(OverARemoteLink, CtrlZUnderAWrapperGivesTheShellItsPromptAndNoAnswer) {
+  // Twenty rounds in all, shared among sessions side by side on the slow link.
+  const int sessions = GetParam() >= 1000 ? 10 : 2, rounds = 20 / sessions;
+  Shells shells;
+  ASSERT_TRUE(StartAtMenu(shells, sessions));
+  for (auto& sh : shells) sh->s->Send("7\r100\rn\r");  // the sentence stream, a frame each 100 ms
+  ASSERT_TRUE(InEach(
+      shells, [](auto& sh) { return !sh.s->screen().Contains("Your Choice:"); }, "the sentences",
+      Patience()));
+  for (int round = 1; round <= rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (auto& sh : shells) sh->s->Send("\x1a");
+    ASSERT_TRUE(InEach(
+        shells,
+        [](auto& sh) {
+          return StateOf(sh.mill) == "T" && !sh.s->screen().AltScreen() && sh.LastRow() == "$" &&
+                 sh.LastRow(1).find("Stopped") != std::string::npos;
+        },
+        "the program stopped, the shell's \"Stopped\" and its prompt", Patience()));
+    InEach(shells, nullptr, "", 2 * Delay() + Ms(100));
+    for (auto& sh : shells) {
+      EXPECT_EQ(sh->LastRow(), "$") << sh->s->Dump();  // nothing typed into the shell
+      sh->s->Send("fg\r");
+    }
+    ASSERT_TRUE(InEach(
+        shells, [](auto& sh) { return StateOf(sh.mill) != "T" && sh.s->screen().AltScreen(); },
+        "the program running and its screen back", Patience()));
+  }
+  for (auto& sh : shells) sh->s->Send("x");
+  ASSERT_TRUE(InEach(
+      shells, [](auto& sh) { return sh.s->screen().Contains("Press a key to return to menu"); },
+      "the end of the sentences", Patience()));
+  for (auto& sh : shells) sh->s->Send(" 14\r");
+  ASSERT_TRUE(InEach(
+      shells, [](auto& sh) { return StateOf(sh.mill).empty(); }, "the end", Patience()));
+}
+
+TEST_P(OverARemoteLink, AQuitUnderAWrapperLeavesNothingAtThePrompt) {
+  constexpr int kQuits = 20;
+  Shells shells;
+  ASSERT_TRUE(StartAtMenu(shells, kQuits));
+  for (auto& sh : shells) sh->s->Send("14\r");
+  ASSERT_TRUE(InEach(
+      shells, [](auto& sh) { return StateOf(sh.mill).empty(); }, "the end", Patience()));
+  InEach(shells, nullptr, "", 2 * Delay() + Ms(100));
+  for (int n = 0; n < kQuits; ++n) {
+    SCOPED_TRACE("quit " + std::to_string(n));
+    EXPECT_FALSE(shells[n]->s->screen().AltScreen());
+    EXPECT_EQ(shells[n]->LastRow(), "$") << shells[n]->s->Dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, OverARemoteLink, testing::Values(100, 1200),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 }  // namespace
 }  // namespace e2e

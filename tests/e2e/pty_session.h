@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ struct Launch {
   int link_bytes_per_second = 0;
   // Whether the terminal answers a query for its default background colour.
   bool answers_background = true;
+  // How long what the terminal sends (keys and answers) takes to reach the program, as over a
+  // remote link.
+  Ms input_delay{0};
 };
 
 // How the program ended.
@@ -99,6 +103,9 @@ class PtySession {
   // never answers).
   enum class Answers { Given, Held, Dropped };
   void SetAnswers(Answers a);
+  // Sends each answer in two parts, its first two bytes at once and the rest `gap` later (zero:
+  // whole).
+  void SplitAnswers(Ms gap) { split_gap_ = gap; }
   // The answers the terminal has made so far, given or not.
   int AnswersMade() const { return answers_made_; }
 
@@ -112,6 +119,12 @@ class PtySession {
  private:
   void Reap(int wait_flags);
   std::size_t PumpLink(Ms wait);
+  // Queues bytes for the program, to arrive `after` the input delay has passed.
+  void Queue(std::string_view bytes, Ms after = Ms(0));
+  // Writes what has arrived by now to the program; returns how long until the next bytes do.
+  Ms Deliver();
+  // Writes bytes to the program at once.
+  void WriteNow(std::string_view bytes);
 
   EmulatedScreen screen_;
   int master_ = -1;
@@ -124,6 +137,10 @@ class PtySession {
   Answers answers_ = Answers::Given;
   std::string held_answers_;
   int answers_made_ = 0;
+  Ms input_delay_{0};
+  Ms split_gap_{0};
+  // Bytes on their way to the program, with when they arrive, in order.
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> in_flight_;
 };
 
 // Whether the program left its terminal as it found it: the modes it had, the cursor shown, the

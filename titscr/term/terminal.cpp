@@ -169,8 +169,9 @@ class Terminal final : public DeviceBackend {
   void Notice(int rows, std::string& out);
   // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints `s`.
   void HandleSignals(Screen& s);
-  // Gives the terminal back, stops until continued, then takes it again showing `s`.
-  void Suspend(Screen& s);
+  // Gives the terminal back, stops until continued, then takes it again showing `s`; stops the
+  // whole job, as the terminal would have, when the suspend key asked for it (`job`).
+  void Suspend(Screen& s, bool job);
   // Takes the terminal again after a stop and shows `s` on it whole.
   void Resume(Screen& s);
   // Takes the window's new size and shows `s` on it whole.
@@ -179,8 +180,15 @@ class Terminal final : public DeviceBackend {
   void RepaintWhole(Screen& s);
   // Reads what standard input has and decodes it; true when keys reached the queue.
   bool ReadInput(std::deque<char>& keys);
-  // Queues decoded keys, or holds them while the notice stands; true when queued.
-  bool Deliver(const std::string& decoded, std::deque<char>& keys);
+  // Queues decoded keys, or holds them while the notice stands; true when queued. The suspend
+  // key asks for a suspension; what follows it is held until the return.
+  bool Deliver(std::string decoded, std::deque<char>& keys);
+  // Cuts `decoded` at its first suspend key, moving what follows the key to `after`; true when
+  // there was one.
+  bool CutAtSuspendKey(std::string& decoded, std::string& after) const;
+  // Whether the input waiting could be the start of an answer that is still due: it must not
+  // become keys at the escape timeout.
+  bool HoldingAnswer() { return input_.may_be_answer() && pacer_.AnswerDue(MicrosNow()); }
   // Ends the program as after a hang-up.
   [[noreturn]] void InputEnded();
 
@@ -209,6 +217,8 @@ class Terminal final : public DeviceBackend {
   Screen* model_ = nullptr;          // the model last presented, for the frame at the end
   int out_ = STDOUT_FILENO;          // where the terminal's bytes are written (see OpenOutput)
   uint64_t ending_by_ = UINT64_MAX;  // once ended from outside, when writes give up
+  int suspend_key_ = -1;             // the terminal's suspend key, read as input; -1: none
+  bool suspend_typed_ = false;       // the suspend key came in
   bool abandoned_ = false;           // bytes were abandoned: the terminal takes nothing
   std::string reset_;                // attributes off, cursor normal, alternate screen left
 };
@@ -278,7 +288,9 @@ void Terminal::SetModes() {
   intrflush(stdscr, FALSE);
   curs_set(1);
   // On top of curses: every byte as typed (no CR to LF, no flow control, no literal-next or
-  // discard keys), signals kept so that Ctrl-C, Ctrl-\ and Ctrl-Z act.
+  // discard keys), signals kept so that Ctrl-C and Ctrl-\ act. The suspend key (Ctrl-Z) is read
+  // as input rather than left to the terminal: the program then stops only once no answer it
+  // asked for may still come, which would otherwise reach the shell that takes the terminal.
   struct termios t;
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
@@ -286,6 +298,13 @@ void Terminal::SetModes() {
     t.c_lflag |= ISIG;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    const int susp = original_.c_cc[VSUSP];
+    // Only a control key that is no other key of the programs and no other signal key.
+    if (susp > 0 && susp < 32 && susp != 27 && susp != 13 && susp != 10 && susp != 9 && susp != 8 &&
+        susp != original_.c_cc[VINTR] && susp != original_.c_cc[VQUIT]) {
+      suspend_key_ = susp;
+      t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    }
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
   }
   def_prog_mode();  // what curses puts back after a suspension
@@ -447,6 +466,8 @@ void Terminal::AwaitAnswer(uint64_t deadline) {
     std::string decoded;
     if (input_.Read(512, Now(), decoded) <= 0) return;
     if (trace_.on()) Traced("received", input_.last_bytes());
+    // A suspend key now comes while ending or suspending already: it asks for nothing more.
+    for (std::string after; CutAtSuspendKey(decoded, after); after.clear()) decoded += after;
     held_ += decoded;
     TakeAnswers();
   }
@@ -546,7 +567,7 @@ void Terminal::Resize(Screen& s) {
   RepaintWhole(s);
 }
 
-void Terminal::Suspend(Screen& s) {
+void Terminal::Suspend(Screen& s, bool job) {
   // Under a wrapper (`time`, a script without exec) the wrapper stops at once and the shell takes
   // the terminal back while we are still giving it back. Touching the modes of a terminal we no
   // longer own would stop us by SIGTTOU, and the stop below would then come after `fg` and stop
@@ -579,8 +600,15 @@ void Terminal::Suspend(Screen& s) {
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  // Stops here until the shell continues us; not when it has done so already.
-  if (!SignalHandlers::TakeContinued()) raise(SIGTSTP);
+  // Stops here until the shell continues us; not when it has done so already. The suspend key
+  // stops the whole job (a wrapper too), as the terminal does.
+  if (!SignalHandlers::TakeContinued()) {
+    if (job) {
+      kill(0, SIGTSTP);
+    } else {
+      raise(SIGTSTP);
+    }
+  }
   sigaction(SIGTSTP, &ours, nullptr);
   SignalHandlers::TakeContinued();
   Resume(s);
@@ -607,9 +635,10 @@ void Terminal::HandleSignals(Screen& s) {
     if (trace_.on()) trace_.Event(MicrosNow(), "halt", "exit code " + std::to_string(code));
     throw Halted{code, {}, true};
   }
-  if (SignalHandlers::TakeSuspendAsked()) {
-    if (trace_.on()) trace_.Event(MicrosNow(), "suspend");
-    Suspend(s);
+  const bool by_key = std::exchange(suspend_typed_, false);
+  if (SignalHandlers::TakeSuspendAsked() || by_key) {
+    if (trace_.on()) trace_.Event(MicrosNow(), "suspend", by_key ? "the suspend key" : "SIGTSTP");
+    Suspend(s, by_key);
   }
   if (SignalHandlers::TakeContinued()) {
     if (trace_.on()) trace_.Event(MicrosNow(), "continued");
@@ -626,14 +655,33 @@ void Terminal::InputEnded() {
   throw Halted{128 + SIGHUP, {}, true};
 }
 
-bool Terminal::Deliver(const std::string& decoded, std::deque<char>& keys) {
-  if (decoded.empty()) return false;
+bool Terminal::CutAtSuspendKey(std::string& decoded, std::string& after) const {
+  if (suspend_key_ < 0) return false;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (decoded[i] == '\0') {
+      ++i;  // an extended key's scan code is no key of its own
+    } else if (decoded[i] == static_cast<char>(suspend_key_)) {
+      after = decoded.substr(i + 1);
+      decoded.resize(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Terminal::Deliver(std::string decoded, std::deque<char>& keys) {
+  // The keys typed after the suspend key wait for the return from the suspension.
+  std::string after;
+  if (CutAtSuspendKey(decoded, after)) suspend_typed_ = true;
+  bool queued = false;
   if (too_small_) {
     held_ += decoded;
-    return false;
+  } else if (!decoded.empty()) {
+    keys.insert(keys.end(), decoded.begin(), decoded.end());
+    queued = true;
   }
-  keys.insert(keys.end(), decoded.begin(), decoded.end());
-  return true;
+  held_ += after;
+  return queued;
 }
 
 bool Terminal::ReadInput(std::deque<char>& keys) {
@@ -666,7 +714,8 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
     was_behind = Behind();
     const uint64_t now = Now();
     uint64_t until = end;
-    if (input_.pending()) until = std::min(until, input_.escape_deadline());
+    if (input_.pending())
+      until = std::min(until, HoldingAnswer() ? DueMs() : input_.escape_deadline());
     if (pacer_.in_flight()) until = std::min(until, FallbackMs());
     const int timeout = until == UINT64_MAX ? -1
                         : until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000))
@@ -687,7 +736,7 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       if (ReadInput(keys)) return;
-    } else if (input_.pending() && Now() >= input_.escape_deadline()) {
+    } else if (input_.pending() && Now() >= input_.escape_deadline() && !HoldingAnswer()) {
       std::string decoded;
       input_.Timeout(decoded);
       if (Deliver(decoded, keys)) return;
