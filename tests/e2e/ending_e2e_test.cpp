@@ -122,6 +122,20 @@ class HangUps : public InProgramFolder<> {
     return d;
   }
   static std::string Read(const std::filesystem::path& p) { return support::ReadBytes(p.string()); }
+  // Waits for every program of `mills` to be gone, then expects the recovery file of each round.
+  void ExpectEachRecovered(const std::vector<pid_t>& mills) const {
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          for (pid_t p : mills)
+            if (!Gone(p)) return false;
+          return true;
+        },
+        5000));
+    for (std::size_t n = 0; n < mills.size(); ++n) {
+      SCOPED_TRACE("round " + std::to_string(n));
+      EXPECT_EQ(Read(Round(static_cast<int>(n)) / "BLATHERMILL-RECOVERED.BMD"), RecoveredTom());
+    }
+  }
 };
 
 TEST_F(HangUps, ASignalAndAFloodOfHangUpsStillLeaveTheRecoveryFile) {
@@ -184,17 +198,7 @@ TEST_F(HangUps, ClosingTheWindowOfAWrappedProgramLeavesTheRecoveryFileEveryTime)
     ASSERT_GT(mills.back(), 0);
   }
   for (auto& s : shells) s->Hangup();
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        for (pid_t p : mills)
-          if (!Gone(p)) return false;
-        return true;
-      },
-      5000));
-  for (int n = 0; n < kRounds; ++n) {
-    SCOPED_TRACE("round " + std::to_string(n));
-    EXPECT_EQ(Read(Round(n) / "BLATHERMILL-RECOVERED.BMD"), RecoveredTom());
-  }
+  ExpectEachRecovered(mills);
 }
 
 // A tmux server of its own, on a socket in the test's folder, with no configuration read.
@@ -259,17 +263,7 @@ TEST_F(InTmux, ClosingAWindowLeavesTheRecoveryFileEveryTime) {
   // The last window closed ends the server; every window is closed one after the other.
   for (int n = 0; n < kRounds; ++n)
     std::system((tmux_ + "kill-window -t t:" + std::to_string(n)).c_str());
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        for (pid_t p : mills)
-          if (!Gone(p)) return false;
-        return true;
-      },
-      5000));
-  for (int n = 0; n < kRounds; ++n) {
-    SCOPED_TRACE("window " + std::to_string(n));
-    EXPECT_EQ(Read(Round(n) / "BLATHERMILL-RECOVERED.BMD"), RecoveredTom());
-  }
+  ExpectEachRecovered(mills);
 }
 
 // The bytes process `pid` has written so far (its write calls' count), or -1 once it is gone.
@@ -360,8 +354,9 @@ TEST_F(HangUps, AnAnswerSplitInTwoIsNeverTakenForKeys) {
   };
   const std::pair<const char*, const char*> steps[] = {
       {"1", "Your Choice:  1"}, {"2", "Your Choice:  12"}, {"\x7f", "Your Choice:  1"}};
-  for (const auto& [key, shows] : steps) {
-    s.Send(key);
+  for (const auto& step : steps) {
+    const std::string shows = step.second;
+    s.Send(step.first);
     ASSERT_TRUE(s.WaitUntil([&] { return choice() == shows; }, shows));
     // Its answer, split, has come meanwhile or comes now: still the same.
     const auto until = Clock::now() + Ms(300);
