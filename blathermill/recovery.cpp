@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -107,9 +106,9 @@ void RunKeepingChanges(State& g, const std::function<void(State&)>& program) {
     if (h.abandoned && g.modify) {
       // The tables go with the unwinding; the copy is written once the terminal is restored.
       OnAbandon([data = FormatData(g.is, g.sc), fn = g.fn, done = false]() mutable {
-        if (done) return;
+        if (done) return std::string();
         done = true;
-        std::cerr << WriteRecovery(data, fn) << '\n';
+        return WriteRecovery(data, fn);
       });
     }
     throw;

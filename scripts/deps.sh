@@ -6,7 +6,7 @@ set -euo pipefail
 
 # tmux: the end-to-end test of playing from two terminals through one tmux session.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-dev clang
-          libclang-rt-14-dev groff-base mandoc appstream
+          libclang-rt-14-dev groff-base mandoc appstream bsdutils
           # the benchmark inside real multiplexers, the colour test in a real xterm, tmux play
           tmux screen xvfb xterm xfonts-base x11-apps netpbm)
 [ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev)

@@ -1,7 +1,8 @@
 // Output paced to the terminal: while the answer to a frame's status query is owed, no other frame
 // goes out, a key is still acted on, and the newest screen follows the answer; a lost answer
-// holds the output only briefly, and a terminal that never answers is soon no longer asked. The
-// trace written for bug reports records it.
+// holds the output only briefly, a terminal that never answers is soon no longer asked, and one
+// that answered and went quiet is no longer waited for. The trace written for bug reports records
+// it.
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -72,6 +73,32 @@ TEST(Pacing, ALostAnswerHoldsTheOutputOnlyBriefly) {
   EXPECT_LT(Clock::now() - sent, Ms(2000));
 }
 
+TEST(Pacing, ATerminalThatAnsweredAndWentQuietIsNotWaitedForAgain) {
+  std::unique_ptr<PtySession> sp;
+  PtySession& s = AtTitle(sp);
+  PumpFor(s, 600);  // answered
+  s.SetAnswers(PtySession::Answers::Dropped);
+  PumpFor(s, 1500);  // an answer lost
+  const int asked = s.AnswersMade();
+  // Every key's echo at once, none behind a lost answer; the quit too.
+  for (const auto& [key, shows] :
+       std::vector<std::pair<std::string, std::string>>{{"x", "Choose one of the following:"},
+                                                        {"1", "Your Choice:  1"},
+                                                        {"4", "Your Choice:  14"}}) {
+    const auto sent = Clock::now();
+    s.Send(key);
+    ASSERT_TRUE(s.WaitForText(shows, Ms(2000)));
+    EXPECT_LT(Clock::now() - sent, Ms(250)) << key;
+  }
+  EXPECT_EQ(s.AnswersMade(), asked);
+  const auto sent = Clock::now();
+  s.Send("\r");
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_LT(Clock::now() - sent, Ms(300));
+  EXPECT_TRUE(status->exited && status->code == 0) << Describe(*status);
+}
+
 TEST(Pacing, ATerminalThatNeverAnswersIsSoonNotAsked) {
   Launch l;
   l.program = E2E_BLATHERMILL_PATH;
@@ -103,10 +130,11 @@ TEST(Pacing, TheTraceRecordsWhatWentOutCameInAndWasDecided) {
   PtySession s(l);
   ASSERT_TRUE(s.WaitForText("Press any key to continue"));
   PumpFor(s, 300);
-  s.SetAnswers(PtySession::Answers::Dropped);
-  PumpFor(s, 1500);  // a query lost, and the title's redraws held meanwhile
+  s.SetAnswers(PtySession::Answers::Held);
+  PumpFor(s, 300);
+  s.Send("x");       // its screen held behind the answer owed
+  PumpFor(s, 1500);  // the query lost meanwhile; the screen goes
   s.SetAnswers(PtySession::Answers::Given);
-  s.Send("x");
   ASSERT_TRUE(s.WaitForText("Choose one of the following:"));
   s.Send("14\r");
   const auto status = s.WaitExit();

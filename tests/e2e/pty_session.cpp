@@ -91,7 +91,8 @@ std::string Describe(const ExitStatus& s) {
          ")";
 }
 
-PtySession::PtySession(const Launch& launch) : screen_(launch.cols, launch.rows) {
+PtySession::PtySession(const Launch& launch)
+    : screen_(launch.cols, launch.rows), input_delay_(launch.input_delay) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) Fail("posix_openpt");
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("grantpt/unlockpt");
@@ -118,11 +119,12 @@ PtySession::PtySession(const Launch& launch) : screen_(launch.cols, launch.rows)
       held_answers_ += s;
       return;
     }
-    while (!s.empty() && master_ >= 0) {
-      const ssize_t n = write(master_, s.data(), s.size());
-      if (n < 0 && errno != EINTR) return;
-      if (n > 0) s.remove_prefix(static_cast<std::size_t>(n));
+    if (split_gap_ > Ms(0) && s.size() > 2) {
+      Queue(s.substr(0, 2));
+      Queue(s.substr(2), split_gap_);
+      return;
     }
+    Queue(s);
   });
 
   std::vector<std::string> args = {launch.program};
@@ -148,7 +150,34 @@ void PtySession::SetAnswers(Answers a) {
   if (a == Answers::Given && !held_answers_.empty()) Send(std::exchange(held_answers_, {}));
 }
 
+void PtySession::Queue(std::string_view bytes, Ms after) {
+  if (input_delay_ == Ms(0) && after == Ms(0) && in_flight_.empty()) return WriteNow(bytes);
+  in_flight_.emplace_back(Clock::now() + input_delay_ + after, std::string(bytes));
+  Deliver();
+}
+
+Ms PtySession::Deliver() {
+  const auto now = Clock::now();
+  // In order: a later part never overtakes an earlier one.
+  while (!in_flight_.empty() && in_flight_.front().first <= now) {
+    const std::string bytes = std::move(in_flight_.front().second);
+    in_flight_.pop_front();
+    WriteNow(bytes);
+  }
+  if (in_flight_.empty()) return Ms(60000);
+  return std::chrono::ceil<Ms>(in_flight_.front().first - now);
+}
+
+void PtySession::WriteNow(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno != EINTR) return;  // a program that reads nothing loses them
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 void PtySession::Send(std::string_view bytes) {
+  if (input_delay_ > Ms(0)) return Queue(bytes);
   const auto give_up = Clock::now() + Ms(5000);
   while (!bytes.empty() && master_ >= 0) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -164,6 +193,7 @@ void PtySession::Send(std::string_view bytes) {
 
 std::size_t PtySession::Pump(Ms wait) {
   if (master_ < 0) return 0;
+  wait = std::min(wait, Deliver());
   if (link_) return PumpLink(wait);
   if (real_ >= 0) return PumpReal(wait);
   pollfd p{master_, POLLIN, 0};

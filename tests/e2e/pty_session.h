@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ struct Launch {
   // A real terminal's connection (xterm -S): everything the program writes goes to it as well,
   // and what it sends back (its answers) goes to the program in place of the emulator's own.
   int real_terminal = -1;
+  // How long what the terminal sends (keys and answers) takes to reach the program, as over a
+  // remote link.
+  Ms input_delay{0};
 };
 
 // How the program ended.
@@ -102,6 +106,9 @@ class PtySession {
   // never answers).
   enum class Answers { Given, Held, Dropped };
   void SetAnswers(Answers a);
+  // Sends each answer in two parts, its first two bytes at once and the rest `gap` later (zero:
+  // whole).
+  void SplitAnswers(Ms gap) { split_gap_ = gap; }
   // The answers the terminal has made so far, given or not.
   int AnswersMade() const { return answers_made_; }
 
@@ -116,6 +123,12 @@ class PtySession {
   void Reap(int wait_flags);
   std::size_t PumpLink(Ms wait);
   std::size_t PumpReal(Ms wait);
+  // Queues bytes for the program, to arrive `after` the input delay has passed.
+  void Queue(std::string_view bytes, Ms after = Ms(0));
+  // Writes what has arrived by now to the program; returns how long until the next bytes do.
+  Ms Deliver();
+  // Writes bytes to the program at once.
+  void WriteNow(std::string_view bytes);
 
   EmulatedScreen screen_;
   int master_ = -1;
@@ -129,6 +142,10 @@ class PtySession {
   std::string held_answers_;
   int answers_made_ = 0;
   int real_ = -1;  // the real terminal's connection, or -1
+  Ms input_delay_{0};
+  Ms split_gap_{0};
+  // Bytes on their way to the program, with when they arrive, in order.
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> in_flight_;
 };
 
 // Whether the program left its terminal as it found it: the modes it had, the cursor shown, the

@@ -304,7 +304,10 @@ TEST_F(ConsoleTest, DecorativeDrawsNeverMoveTheDrawsThatCount) {
 
 TEST_F(ConsoleTest, RunProgramReportsTheExitCodeAndAbandonment) {
   bool abandoned = false;
-  OnAbandon([&] { abandoned = true; });
+  OnAbandon([&] {
+    abandoned = true;
+    return std::string();
+  });
   EXPECT_EQ(hl::RunProgram([] { Write("hi"); }), 0);
   EXPECT_FALSE(abandoned);
   EXPECT_EQ(hl::Text(1, 1, 2), "hi");
@@ -327,6 +330,7 @@ TEST_F(ConsoleTest, ASecondTerminationWaitsUntilTheAbandonHandlerIsDone) {
   OnAbandon([&] {
     raise(SIGTERM);
     seen_inside = terms_seen;
+    return std::string();
   });
   EXPECT_EQ(hl::RunProgram([] { ReadKey(); }), 129);
   OnAbandon(nullptr);

@@ -293,6 +293,24 @@ TEST(KeyDecoderTest, EscapeWaitsForTheTimeoutOrTheRestOfItsSequence) {
   EXPECT_TRUE(keys.empty());
 }
 
+TEST(KeyDecoderTest, KnowsWhichUnfinishedBytesMayStillBecomeAnAnswer) {
+  // What the terminal backend holds past the escape timeout while an answer is owed: the start
+  // of a status or colour answer, and nothing that can only be a key.
+  const std::pair<std::string, bool> cases[] = {
+      {"\x1b", true},      {"\x1b[", true},          {"\x1b[0", true},
+      {"\x1b[3", true},    {"\x1b]11;rgb:1e", true}, {"\x1b]11;rgb:1e\x1b", true},
+      {"", false},         {"\x1b[1", false},        {"\x1b[0;", false},
+      {"\x1b[00", false},  {"\x1b[?", false},        {"\x1bO", false},
+      {"\x1bP1$r", false}, {"\xc3", false},          {"\x1b[0n", false},
+  };
+  for (const auto& [bytes, may] : cases) {
+    KeyDecoder d;
+    std::string keys;
+    d.Feed(bytes, keys);
+    EXPECT_EQ(d.MayBeAnswer(), may) << Show(bytes);
+  }
+}
+
 TEST(KeyDecoderTest, EscdelaySetsTheTimeoutWithinItsBounds) {
   const std::pair<const char*, int> cases[] = {
       {nullptr, 25},

@@ -1,6 +1,6 @@
 // The output pacer on a fake clock, fed the terminal's answers through the key decoder as the
 // terminal backend feeds them: answers late, lost, split, out of order, a line that slows down,
-// a terminal that stops answering.
+// a long round trip, a terminal that stops answering and one that comes back.
 #include "pacer.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@ enum class Op {
   Send,   // a frame of `bytes` bytes, its query included, goes out
   Input,  // the terminal's `input` arrives
   Tick,   // the backend looks whether the next frame may go
+  Due,    // the backend asks whether an answer owed may still come
 };
 
 struct Step {
@@ -35,7 +36,8 @@ struct Step {
   std::size_t bytes = 0;
   std::string input = {};
   // What the step finds. Input: how each answer was taken ("freed", "learnt", "late", "dark",
-  // "light"), space-separated; Tick: "busy", "free", "lost" or "gave up".
+  // "light"), space-separated; Tick: "busy", "free", "lost", "gave up" or "quiet"; Due: "due" or
+  // "not due".
   std::string want = {};
 };
 
@@ -56,6 +58,9 @@ Step In(uint64_t at, std::string input, std::string want) {
 Step Tick(uint64_t at, std::string want) {
   return {at, Op::Tick, 0, {}, std::move(want)};
 }
+Step Due(uint64_t at, std::string want) {
+  return {at, Op::Due, 0, {}, std::move(want)};
+}
 
 // The terminal's side of one case: the pacer, the decoder its answers come through, the colour.
 struct Line {
@@ -74,8 +79,10 @@ struct Line {
       const Pacer::Expiry e = pacer.Expire(now);
       if (e == Pacer::Expiry::Lost) return "lost";
       if (e == Pacer::Expiry::GaveUp) return "gave up";
+      if (e == Pacer::Expiry::Quiet) return "quiet";
       return pacer.Free(now) ? "free" : "busy";
     }
+    if (s.op == Op::Due) return pacer.AnswerDue(now) ? "due" : "not due";
     std::string keys, found;
     decoder.Feed(s.input, keys);
     for (const KeyDecoder::Answer& a : decoder.TakeAnswers()) {
@@ -163,16 +170,33 @@ const std::vector<Case>& Cases() {
        {Send(0, 1000), In(300, kStatus, "learnt"), Send(300, 500), In(350, kStatus, "learnt")},
        1500,
        true},
-      {"a terminal that stops answering is still asked, its queries counted lost",
+      {"a terminal that answered and goes quiet is no longer asked once an answer is lost",
        false,
        {Send(0, 1000), In(300, kStatus, "learnt"),
         // 1000 bytes take 300 ms on this line: lost 1 s plus three times that after sending.
-        Send(300, 1000), Tick(2199, "busy"), Tick(2200, "lost"), Send(2200, 1000),
-        Tick(4100, "lost"), Send(4100, 1000), Tick(6000, "lost"), Send(6000, 1000),
-        // Three owed were forgotten as lost; the answer to the newest still frees the line.
-        In(6300, kStatus, "freed"), Tick(6300, "free")},
+        Send(300, 1000), Tick(2199, "busy"), Tick(2200, "quiet"),
+        // Frames go at once, none waits for an answer; a key is no sign of answers.
+        Send(2200, 1000), Tick(2201, "free"), Send(2300, 1000), Tick(2301, "free"),
+        In(2400, "x", ""), Send(2500, 1000), Tick(2501, "free"), Due(2502, "not due")},
+       500,
+       false},
+      {"a quiet terminal is asked again once an answer shows it is back",
+       false,
+       {Send(0, 1000), In(300, kStatus, "learnt"), Send(300, 1000), Tick(2200, "quiet"),
+        Send(2300, 1000), In(5000, kStatus, "late"), Send(5100, 1000), Tick(5101, "busy"),
+        In(5400, kStatus, "freed"), Tick(5400, "free")},
        500,
        true},
+      {"a long round trip: answers that take 1.2 s are neither lost nor keys, however split",
+       false,
+       {Send(0, 20), In(1200, kStatus, "freed"), Send(1300, 20),
+        // A second and twice the round trip: lost only at 4.7 s, and due until then.
+        Tick(2400, "busy"), Due(2400, "due"), In(2450, "\x1b[", ""), Tick(2500, "busy"),
+        In(2510, "0n", "freed"), Tick(2510, "free"), Due(2510, "not due"), Send(2600, 20),
+        // The round trip is now 1.21 s: lost at 2.6 + 1 + 2.42 s.
+        Tick(6019, "busy"), Due(6019, "due"), Tick(6020, "quiet"), Due(6020, "not due")},
+       kNoLimit,
+       false},
   };
   return cases;
 }

@@ -44,8 +44,8 @@ uint64_t last_empty_poll = 0;
 bool polled_before = false;
 
 // What OnAbandon was given last.
-std::function<void()>& AbandonHandler() {
-  static std::function<void()> handler;
+std::function<std::string()>& AbandonHandler() {
+  static std::function<std::string()> handler;
   return handler;
 }
 
@@ -425,7 +425,7 @@ void Halt(int code, std::string message) {
   throw Halted{code, std::move(message), false};
 }
 
-void OnAbandon(std::function<void()> handler) {
+void OnAbandon(std::function<std::string()> handler) {
   AbandonHandler() = std::move(handler);
 }
 
@@ -444,12 +444,20 @@ int RunOn(Backend& backend, const std::function<void()>& program,
     message = h.message;
     abandoned = h.abandoned;
   }
+  // From here a second break or hang-up waits until what must not be lost is kept: giving the
+  // terminal back puts the default handlers back, which would let it end the program at once.
+  if (abandoned) backend.HoldEnding();
   if (restore) restore();
   Attach(nullptr);
-  // A second break or hang-up waits until what must not be lost is kept.
-  if (abandoned && AbandonHandler()) backend.Uninterrupted(AbandonHandler());
-  if (!message.empty()) std::cerr << message << '\n';
+  std::string kept;
+  if (abandoned && AbandonHandler()) backend.Uninterrupted([&] { kept = AbandonHandler()(); });
+  if (!kept.empty()) backend.Say(kept);
+  if (!message.empty()) backend.Say(message);
   return code;
+}
+
+void Backend::Say(const std::string& line) {
+  std::cerr << line << '\n';
 }
 
 }  // namespace titscr

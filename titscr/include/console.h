@@ -174,7 +174,8 @@ struct Halted {
 };
 
 // Called once the terminal is restored when the program is being ended by a break (Ctrl-C), a
-// hang-up, the end of input or a termination request; the program keeps what must not be lost.
-void OnAbandon(std::function<void()> handler);
+// hang-up, the end of input or a termination request; the program keeps what must not be lost
+// and returns a line for standard error saying so (empty: nothing to say).
+void OnAbandon(std::function<std::string()> handler);
 
 }  // namespace titscr

@@ -22,6 +22,13 @@ void HoldingEndingSignals(const std::function<void()>& work) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+void HoldEndingSignalsToTheEnd() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  AddEndingSignals(ending);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+}
+
 void NoteHalt(int sig) {
   if (!halt_signal) halt_signal = sig;
 }

@@ -41,6 +41,12 @@ class Backend {
   virtual uint64_t ClockSeed() { return 0; }
   // Runs `work` so that a break or termination arriving meanwhile waits until it is done.
   virtual void Uninterrupted(const std::function<void()>& work) { work(); }
+  // The program is being ended from outside: from now on no break, hang-up or termination may
+  // cut the ending short.
+  virtual void HoldEnding() {}
+  // Writes one line on standard error, once the device has been given back; a terminal that
+  // takes nothing does not hold it past the ending's deadline.
+  virtual void Say(const std::string& line);
 };
 
 // A backend on a device of its own (the terminal): taken as the program starts, given back as it

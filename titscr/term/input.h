@@ -35,6 +35,8 @@ class TerminalInput {
   std::vector<KeyDecoder::Answer> TakeAnswers() { return decoder_.TakeAnswers(); }
   // Whether bytes wait for what follows them, and until when (milliseconds).
   bool pending() const { return decoder_.Pending(); }
+  // Whether the bytes waiting could begin an answer (see KeyDecoder::MayBeAnswer).
+  bool may_be_answer() const { return decoder_.MayBeAnswer(); }
   uint64_t escape_deadline() const { return escape_deadline_; }
   // The escape timeout passed with no byte: what the decoder held goes to `keys`.
   void Timeout(std::string& keys) { decoder_.Timeout(keys); }

@@ -179,6 +179,21 @@ void KeyDecoder::OscEnd() {
   Keep({Answer::Kind::Background, Rgb{c[0], c[1], c[2]}});
 }
 
+bool KeyDecoder::MayBeAnswer() const {
+  switch (state_) {
+    case State::Esc:
+      return true;
+    case State::Csi:
+      return !overflow_ && !intermediate_ &&
+             (nparams_ == 0 || (nparams_ == 1 && (params_[0] == '0' || params_[0] == '3')));
+    case State::String:
+    case State::StringEsc:
+      return osc_;
+    default:
+      return false;
+  }
+}
+
 void KeyDecoder::Timeout(std::string& keys) {
   if (state_ == State::Esc) keys.push_back(static_cast<char>(kEsc));
   state_ = State::Ground;

@@ -36,6 +36,10 @@ class KeyDecoder {
   void Timeout(std::string& keys);
   // Whether bytes wait for what follows them, so that Timeout would change something.
   bool Pending() const { return state_ != State::Ground; }
+  // Whether the bytes waiting could begin one of the answers (ESC, CSI with nothing but a 0 or
+  // a 3, an OSC string): while an answer is owed they must wait past the escape timeout, or a
+  // split answer would turn into keys.
+  bool MayBeAnswer() const;
 
   // A colour as a terminal reports it, each component from 0 to 1.
   struct Rgb {

@@ -6,23 +6,30 @@
 
 namespace titscr {
 
+double Pacer::LineUs(std::size_t bytes) const {
+  return rate_ > 0 ? 1e6 * static_cast<double>(bytes) / rate_ : 0;
+}
+
 void Pacer::Sent(std::size_t bytes, uint64_t now) {
   in_flight_ = true;
-  ++owed_;
   sent_at_ = now;
   flight_bytes_ = bytes;
-  // The time the line needs for these bytes, as far as it is known, and a margin.
-  const double line_us = rate_ > 0 ? 1e6 * static_cast<double>(bytes) / rate_ : 0;
-  fallback_at_ = now + (answers_ == Answers::Yes ? kFallbackUs : kUnprovenFallbackUs) +
-                 static_cast<uint64_t>(3 * line_us);
+  // The time the line needs for these bytes, as far as it is known, its round trip and a margin.
+  fallback_at_ = now + (answers_ == Answers::Yes ? kFallbackUs : kUnprovenFallbackUs) + 2 * rtt_ +
+                 static_cast<uint64_t>(3 * LineUs(bytes));
+  owed_.push_back({now, bytes, fallback_at_});
+  if (owed_.size() > kMostOwed) owed_.pop_front();
 }
 
 Pacer::Expiry Pacer::Expire(uint64_t now) {
   if (!in_flight_ || now < fallback_at_) return Expiry::None;
-  // Late or lost: the next frame may go. A late answer still counts for its own query; so many
-  // owed that they must be lost are forgotten.
+  // Late or lost: the next frame may go. A late answer still counts for its own query.
   in_flight_ = false;
-  if (owed_ >= kLostBeforeGivingUp) owed_ = 0;
+  if (answers_ == Answers::Yes) {
+    // It answered before and now does not: every frame would wait for a lost answer.
+    answers_ = Answers::Quiet;
+    return Expiry::Quiet;
+  }
   if (answers_ == Answers::Unproven && ++lost_ >= kLostBeforeGivingUp) {
     answers_ = Answers::Never;
     return Expiry::GaveUp;
@@ -31,11 +38,26 @@ Pacer::Expiry Pacer::Expire(uint64_t now) {
 }
 
 Pacer::Taken Pacer::Answered(uint64_t now) {
+  // Any answer shows the terminal answers, one that had gone quiet too.
   answers_ = Answers::Yes;
   lost_ = 0;
-  owed_ = std::max(owed_ - 1, 0);
-  if (!in_flight_ || owed_ > 0) return Taken::Late;
-  in_flight_ = false;
+  if (owed_.empty()) return Taken::Late;  // an answer to no query of ours
+  const Query q = owed_.front();
+  owed_.pop_front();
+  Taken taken = Taken::Late;
+  if (in_flight_ && owed_.empty()) {
+    in_flight_ = false;
+    taken = Learn(now) ? Taken::Learnt : Taken::Freed;
+  }
+  // The round trip is what the answer took beyond the line's time for the bytes before it. It
+  // goes up at once and down slowly: the wait for an answer must not undercut the line.
+  const double took = static_cast<double>(now > q.sent ? now - q.sent : 0) - LineUs(q.bytes);
+  const uint64_t trip = took > 0 ? static_cast<uint64_t>(took) : 0;
+  rtt_ = trip > rtt_ ? trip : (7 * rtt_ + trip) / 8;
+  return taken;
+}
+
+bool Pacer::Learn(uint64_t now) {
   // What the line carried: a lower bound, for the answer's own trip counts in. A quick answer
   // only says the line is fast enough; a slow one is taken when it is faster than thought, or
   // when the bytes filled a part and so say how slow the line is.
@@ -47,7 +69,7 @@ Pacer::Taken Pacer::Answered(uint64_t now) {
   } else if (rate_ <= 0 || seen > rate_ || 2 * flight_bytes_ >= PartBudget()) {
     rate_ = seen;
   }
-  return rate_ != before ? Taken::Learnt : Taken::Freed;
+  return rate_ != before;
 }
 
 std::size_t Pacer::PartBudget() const {

@@ -5,28 +5,33 @@
 // go now and how many bytes a part of a frame may take on this line.
 //
 // A terminal answers the status query only once it has processed every byte before it, so while
-// a query is unanswered the line is busy; an answer that takes longer than the line's own time
-// and a margin counts as lost, and a terminal that has never answered is given up on after a few.
-// The answers' times teach the line's speed, and a frame is sent in parts that take about
-// kPartSeconds on it, so that a key never waits behind much output.
+// a query is unanswered the line is busy; an answer that takes longer than the line's own time,
+// twice its round trip and a margin counts as lost. A terminal that has never answered is given up
+// on after a few; one that answered and then lost one is no longer asked either, until an answer
+// shows that it is back. The answers' times teach the line's speed and its round trip, and a
+// frame is sent in parts that take about kPartSeconds on it, so that a key never waits behind
+// much output.
 //
 // Failure: none; times are microseconds on one monotonic clock, and any order of calls is taken.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 namespace titscr {
 
 class Pacer {
  public:
-  // Whether the terminal answers the status query: not known yet, it does, it never does.
-  enum class Answers { Unproven, Yes, Never };
+  // Whether the terminal answers the status query: not known yet, it does, it answered and then
+  // went quiet (not asked until an answer comes again), it never does.
+  enum class Answers { Unproven, Yes, Quiet, Never };
   // What Expire found.
   enum class Expiry {
     None,    // no query is past its fallback
     Lost,    // the query out counts as lost: the line is free again
     GaveUp,  // ...and it was the last one asked: the terminal is not asked again
+    Quiet,   // ...and a terminal that answered has stopped: not asked until it answers again
   };
   // What an answer was taken as.
   enum class Taken {
@@ -40,6 +45,8 @@ class Pacer {
   static constexpr uint64_t kFallbackUs = 1'000'000, kUnprovenFallbackUs = 400'000;
   // Queries lost in a row, with none ever answered, after which the terminal is not asked again.
   static constexpr int kLostBeforeGivingUp = 3;
+  // The most queries kept as owed; older ones are forgotten.
+  static constexpr std::size_t kMostOwed = 8;
   // The output the line should carry in the time of one part of a frame, and the smallest part.
   static constexpr double kPartSeconds = 0.15;
   static constexpr std::size_t kSmallestPart = 64;
@@ -48,7 +55,7 @@ class Pacer {
   static constexpr uint64_t kQuickAnswerUs = 60'000;
 
   // Whether frames should end with the status query.
-  bool Asks() const { return answers_ != Answers::Never; }
+  bool Asks() const { return answers_ == Answers::Unproven || answers_ == Answers::Yes; }
   // A frame of `bytes` bytes, the query at its end included, went out at `now`.
   void Sent(std::size_t bytes, uint64_t now);
   // Whether the next frame may go out at `now`: no query is out, or its fallback has passed.
@@ -66,27 +73,47 @@ class Pacer {
   // Stops waiting for any answer: none is owed any more (the terminal is being given back).
   void Forget() {
     in_flight_ = false;
-    owed_ = 0;
+    owed_.clear();
   }
+  // Whether an answer owed may still come at `now`: the newest query is not past its fallback.
+  // Its bytes must not reach anyone else (the shell, the keys).
+  bool AnswerDue(uint64_t now) const { return !owed_.empty() && now < owed_.back().due; }
+  // Until when the answers owed may still come (0: none is owed).
+  uint64_t due_until() const { return owed_.empty() ? 0 : owed_.back().due; }
 
   Answers answers() const { return answers_; }
   // Whether a query is out, unanswered, and when it counts as lost.
   bool in_flight() const { return in_flight_; }
   uint64_t fallback_at() const { return fallback_at_; }
   // Queries not answered yet, those past their fallback too.
-  int owed() const { return owed_; }
+  int owed() const { return static_cast<int>(owed_.size()); }
   // Bytes a second the line was seen to carry; 0: unknown.
   double rate() const { return rate_; }
+  // The line's round trip as its answers showed it (the time an answer took beyond what the line
+  // needed for the bytes before it), in microseconds; 0: unknown.
+  uint64_t round_trip() const { return rtt_; }
 
  private:
+  // A query not answered yet: when it went, the bytes it followed, until when its answer is due.
+  struct Query {
+    uint64_t sent;
+    std::size_t bytes;
+    uint64_t due;
+  };
+  // The time the line needs for `bytes`, as far as its speed is known.
+  double LineUs(std::size_t bytes) const;
+  // Learns the line's speed from the answer at `now` to the query out; true when it changed.
+  bool Learn(uint64_t now);
+
   Answers answers_ = Answers::Unproven;
   int lost_ = 0;                  // queries lost in a row while unproven
   bool in_flight_ = false;        // a query is out, unanswered, its fallback not passed
-  int owed_ = 0;                  // queries not answered yet
+  std::deque<Query> owed_;        // queries not answered yet, oldest first
   uint64_t sent_at_ = 0;          // when the query out went
   std::size_t flight_bytes_ = 0;  // the bytes it followed, itself included
   uint64_t fallback_at_ = 0;      // when it counts as lost
   double rate_ = 0;               // bytes a second the line was seen to carry; 0: unknown
+  uint64_t rtt_ = 0;              // the line's round trip, microseconds; 0: unknown
   bool finishing_ = false;        // the program ends: the last frame goes out whole
 };
 

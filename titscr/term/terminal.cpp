@@ -10,12 +10,19 @@
 // when the line is free, in parts small enough that a key never waits behind much output on a
 // slow line. WriteAtOnce is the one bypass, for what must go out whatever the line's state: the
 // bytes that give the terminal back. (The crash handler's reset is written by the handler.)
+//
+// Every write goes through a non-blocking description of the terminal of our own, so that a
+// terminal that takes no output (a frozen link, a stopped reader) never holds the program: while
+// it runs a halt abandons what waits to be written, and once it is ending every write gives up at
+// the ending's deadline.
 #include "terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +35,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,8 +74,11 @@ constexpr std::string_view kStatusQuery = "\x1b[5n";
 constexpr uint64_t kStartupWaitMs = 100;
 // How long ending the program waits for the terminal to show the last frame.
 constexpr uint64_t kFinishMs = 10000;
-// How long a wait for an owed answer lasts at most when the program ends or is suspended.
-constexpr uint64_t kFallbackMs = Pacer::kFallbackUs / 1000;
+// How long the terminal may take the last bytes once the program is being ended from outside:
+// whatever it does, the program is gone within half a second, its recovery file written.
+constexpr uint64_t kEndingMs = 250;
+// How often a write waiting for the terminal looks at the halt flag at most.
+constexpr uint64_t kRoomCheckMs = 50;
 
 // Microseconds on the monotonic clock, the pacer's.
 uint64_t MicrosNow() {
@@ -81,8 +92,28 @@ uint64_t UpToMs(uint64_t micros) {
   return (micros + 999) / 1000;
 }
 
+// Whether two descriptors stand for the same terminal.
+bool SameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// A non-blocking description of the terminal on standard output, of our own (the shell's keeps
+// its flags); standard output itself when it cannot be opened.
+int OpenOutput() {
+  char name[256];
+  if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return STDOUT_FILENO;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && SameTerminal(fd, STDOUT_FILENO)) return fd;
+  if (fd >= 0) close(fd);
+  return STDOUT_FILENO;
+}
+
 class Terminal final : public DeviceBackend {
  public:
+  ~Terminal() override;
   std::string Open() override;
   void Close(const Screen* last) override;
 
@@ -92,6 +123,8 @@ class Terminal final : public DeviceBackend {
   int MaxRows() override { return LINES; }
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override { HoldingEndingSignals(work); }
+  void HoldEnding() override;
+  void Say(const std::string& line) override;
   bool Behind() const override { return !pacer_.Free(MicrosNow()) || behind_ || held_frame_; }
   bool Hidden() const override { return too_small_; }
 
@@ -106,8 +139,14 @@ class Terminal final : public DeviceBackend {
   void Send(std::string bytes, bool query_alone = false);
   // The one bypass of the pacing: writes `bytes` at once, for giving the terminal back.
   void WriteAtOnce(const std::string& bytes);
-  // Writes bytes to the terminal, all of them.
+  // Writes bytes to the terminal, all of them unless they are abandoned (see AwaitRoom).
   void Write(const std::string& bytes);
+  // Waits until the terminal takes output again; false when what is left is to be abandoned: a
+  // halt came in while the program runs, or the ending's deadline has passed.
+  bool AwaitRoom();
+  // Gives the terminal back through curses, whose writes would wait for ever on a terminal that
+  // takes nothing: after a write was abandoned they go nowhere and ours stand in.
+  void EndCurses();
   // Counts the query out as lost once its fallback has passed.
   void ExpireQuery();
   // Takes the answers the input found: the status answers to the pacer, the colour to the
@@ -120,6 +159,9 @@ class Terminal final : public DeviceBackend {
   void AwaitAnswer(uint64_t deadline);
   // When the query out counts as lost, in milliseconds.
   uint64_t FallbackMs() const { return UpToMs(pacer_.fallback_at()); }
+  // Until when the answers owed may still come, in milliseconds: a bound that follows the line's
+  // round trip.
+  uint64_t DueMs() const { return UpToMs(pacer_.due_until()); }
   // Before the first frame: waits briefly for the answers to the start-up queries.
   void AwaitStartup();
   // Shows the rest of the model and lets the terminal answer before it is given back.
@@ -128,8 +170,9 @@ class Terminal final : public DeviceBackend {
   void Notice(int rows, std::string& out);
   // Acts on what the handlers flagged: ends the program, suspends, resizes, repaints `s`.
   void HandleSignals(Screen& s);
-  // Gives the terminal back, stops until continued, then takes it again showing `s`.
-  void Suspend(Screen& s);
+  // Gives the terminal back, stops until continued, then takes it again showing `s`; stops the
+  // whole job, as the terminal would have, when the suspend key asked for it (`job`).
+  void Suspend(Screen& s, bool job);
   // Takes the terminal again after a stop and shows `s` on it whole.
   void Resume(Screen& s);
   // Takes the window's new size and shows `s` on it whole.
@@ -138,8 +181,15 @@ class Terminal final : public DeviceBackend {
   void RepaintWhole(Screen& s);
   // Reads what standard input has and decodes it; true when keys reached the queue.
   bool ReadInput(std::deque<char>& keys);
-  // Queues decoded keys, or holds them while the notice stands; true when queued.
-  bool Deliver(const std::string& decoded, std::deque<char>& keys);
+  // Queues decoded keys, or holds them while the notice stands; true when queued. The suspend
+  // key asks for a suspension; what follows it is held until the return.
+  bool Deliver(std::string decoded, std::deque<char>& keys);
+  // Cuts `decoded` at its first suspend key, moving what follows the key to `after`; true when
+  // there was one.
+  bool CutAtSuspendKey(std::string& decoded, std::string& after) const;
+  // Whether the input waiting could be the start of an answer that is still due: it must not
+  // become keys at the escape timeout.
+  bool HoldingAnswer() { return input_.may_be_answer() && pacer_.AnswerDue(MicrosNow()); }
   // Ends the program as after a hang-up.
   [[noreturn]] void InputEnded();
 
@@ -165,14 +215,25 @@ class Terminal final : public DeviceBackend {
   bool held_frame_ = false;  // a frame waits for the line to be free
   bool started_ = false;     // the first frame went out
   uint64_t startup_deadline_ = 0;
-  Screen* model_ = nullptr;  // the model last presented, for the frame at the end
+  Screen* model_ = nullptr;          // the model last presented, for the frame at the end
+  int out_ = STDOUT_FILENO;          // where the terminal's bytes are written (see OpenOutput)
+  uint64_t ending_by_ = UINT64_MAX;  // once ended from outside, when writes give up
+  int suspend_key_ = -1;             // the terminal's suspend key, read as input; -1: none
+  bool suspend_typed_ = false;       // the suspend key came in
+  bool abandoned_ = false;           // bytes were abandoned: the terminal takes nothing
+  std::string reset_;                // attributes off, cursor normal, alternate screen left
 };
+
+Terminal::~Terminal() {
+  if (out_ != STDOUT_FILENO) close(out_);
+}
 
 std::string Terminal::Open() {
   if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
   if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
   const char* term = std::getenv("TERM");
   if (!term || !*term) return "TERM is not set, so the kind of terminal is unknown";
+  out_ = OpenOutput();
   trace_.Open(std::getenv("TITSCR_TRACE"), MicrosNow());
   if (trace_.on()) trace_.Event(MicrosNow(), "start", std::string("TERM=") + term);
 
@@ -199,8 +260,8 @@ std::string Terminal::Open() {
   open_ = true;
   if (TerminfoString("cup").empty())
     return "the terminal type \"" + std::string(term) + "\" (TERM) cannot place the cursor";
-  SignalHandlers::SetCrashReset(TerminfoString("sgr0") + TerminfoString("cnorm") +
-                                TerminfoString("rmcup"));
+  reset_ = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
+  SignalHandlers::SetCrashReset(reset_);
   signals_.Install();  // again: curses may have put its own in place
   SetModes();
   TermCaps caps = TermCaps::Load();
@@ -230,7 +291,9 @@ void Terminal::SetModes() {
   intrflush(stdscr, FALSE);
   curs_set(1);
   // On top of curses: every byte as typed (no CR to LF, no flow control, no literal-next or
-  // discard keys), signals kept so that Ctrl-C, Ctrl-\ and Ctrl-Z act.
+  // discard keys), signals kept so that Ctrl-C and Ctrl-\ act. The suspend key (Ctrl-Z) is read
+  // as input rather than left to the terminal: the program then stops only once no answer it
+  // asked for may still come, which would otherwise reach the shell that takes the terminal.
   struct termios t;
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
@@ -238,6 +301,13 @@ void Terminal::SetModes() {
     t.c_lflag |= ISIG;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    const int susp = original_.c_cc[VSUSP];
+    // Only a control key that is no other key of the programs and no other signal key.
+    if (susp > 0 && susp < 32 && susp != 27 && susp != 13 && susp != 10 && susp != 9 && susp != 8 &&
+        susp != original_.c_cc[VINTR] && susp != original_.c_cc[VQUIT]) {
+      suspend_key_ = susp;
+      t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    }
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
   }
   def_prog_mode();  // what curses puts back after a suspension
@@ -250,7 +320,7 @@ void Terminal::Close(const Screen* last) {
     std::string plain;
     renderer_.PlainPen(plain);
     WriteAtOnce(plain);
-    endwin();  // attributes off, cursor normal, alternate screen left, modes of the shell
+    EndCurses();  // attributes off, cursor normal, alternate screen left, modes of the shell
     // The last words stay readable once the alternate screen has gone, as on a console.
     if (last) {
       std::string words;
@@ -274,18 +344,60 @@ void Terminal::Close(const Screen* last) {
 void Terminal::Write(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      poll(&p, 1, 1000);
-    } else {
-      return;  // the terminal has gone; the next read of input ends the program
+    }
+    // Anything else: the terminal has gone; the next read of input ends the program.
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+    if (!AwaitRoom()) {
+      abandoned_ = true;
+      if (trace_.on())
+        trace_.Event(MicrosNow(), "write-abandoned",
+                     std::to_string(bytes.size() - done) + " bytes the terminal did not take");
+      return;
     }
   }
+}
+
+bool Terminal::AwaitRoom() {
+  for (;;) {
+    const uint64_t now = Now();
+    if (ending_by_ == UINT64_MAX ? PendingHalt() != 0 : now >= ending_by_) return false;
+    // A signal interrupts the poll; the short timeout covers one that came just before it. The
+    // wake-up pipe is left for the wait, which acts on what the handlers noted.
+    pollfd p{out_, POLLOUT, 0};
+    const int timeout = static_cast<int>(std::min<uint64_t>(kRoomCheckMs, ending_by_ - now));
+    if (poll(&p, 1, timeout) < 0 && errno != EINTR) return false;
+    if (p.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) return true;
+  }
+}
+
+void Terminal::EndCurses() {
+  if (!abandoned_) {
+    endwin();
+    return;
+  }
+  const int saved = dup(STDOUT_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && nowhere >= 0 && dup2(nowhere, STDOUT_FILENO) >= 0) {
+    endwin();
+    dup2(saved, STDOUT_FILENO);
+  } else {
+    endwin();
+  }
+  if (saved >= 0) close(saved);
+  if (nowhere >= 0) close(nowhere);
+  WriteAtOnce(reset_);
+}
+
+void Terminal::Say(const std::string& line) {
+  if (out_ == STDOUT_FILENO || !SameTerminal(STDERR_FILENO, out_)) {
+    std::cerr << line << '\n';
+    return;
+  }
+  Write(line + "\n");
 }
 
 void Terminal::WriteAtOnce(const std::string& bytes) {
@@ -311,8 +423,10 @@ void Terminal::ExpireQuery() {
   const Pacer::Expiry e = pacer_.Expire(MicrosNow());
   if (e == Pacer::Expiry::None || !trace_.on()) return;
   trace_.Event(MicrosNow(), "query-lost",
-               e == Pacer::Expiry::GaveUp ? "the terminal never answers: not asked again"
-                                          : "owed " + std::to_string(pacer_.owed()));
+               e == Pacer::Expiry::GaveUp  ? "the terminal never answers: not asked again"
+               : e == Pacer::Expiry::Quiet ? "the terminal has gone quiet: not asked until it "
+                                             "answers again"
+                                           : "owed " + std::to_string(pacer_.owed()));
 }
 
 void Terminal::TakeAnswers() {
@@ -355,6 +469,8 @@ void Terminal::AwaitAnswer(uint64_t deadline) {
     std::string decoded;
     if (input_.Read(512, Now(), decoded) <= 0) return;
     if (trace_.on()) Traced("received", input_.last_bytes());
+    // A suspend key now comes while ending or suspending already: it asks for nothing more.
+    for (std::string after; CutAtSuspendKey(decoded, after); after.clear()) decoded += after;
     held_ += decoded;
     TakeAnswers();
   }
@@ -368,14 +484,14 @@ void Terminal::AwaitStartup() {
 
 void Terminal::Finish() {
   if (model_ && (behind_ || held_frame_ || model_->dirty())) {
-    AwaitAnswer(std::min(FallbackMs(), Now() + kFinishMs));
+    AwaitAnswer(std::min({FallbackMs(), Now() + kFinishMs, ending_by_}));
     pacer_.Release();
     // The rest of the last screen in one go: nothing comes after it to wait behind it.
     pacer_.Finishing();
     Present(*model_);
   }
-  // Every answer still owed, a late one too, so that none reaches the shell.
-  AwaitAnswer(std::min(std::max(FallbackMs(), Now() + kFallbackMs), Now() + kFinishMs));
+  // Every answer that may still come, so that none reaches the shell.
+  AwaitAnswer(std::min({DueMs(), Now() + kFinishMs, ending_by_}));
   pacer_.Forget();
 }
 
@@ -454,7 +570,7 @@ void Terminal::Resize(Screen& s) {
   RepaintWhole(s);
 }
 
-void Terminal::Suspend(Screen& s) {
+void Terminal::Suspend(Screen& s, bool job) {
   // Under a wrapper (`time`, a script without exec) the wrapper stops at once and the shell takes
   // the terminal back while we are still giving it back. Touching the modes of a terminal we no
   // longer own would stop us by SIGTTOU, and the stop below would then come after `fg` and stop
@@ -468,8 +584,7 @@ void Terminal::Suspend(Screen& s) {
   // An answer still owed is read here rather than by the shell, while the terminal is still
   // ours (reading it afterwards would stop us as well); the whole screen is painted again on
   // return anyway.
-  if (tcgetpgrp(STDIN_FILENO) == getpgrp())
-    AwaitAnswer(std::min(FallbackMs(), Now() + kFallbackMs));
+  if (tcgetpgrp(STDIN_FILENO) == getpgrp()) AwaitAnswer(std::min(DueMs(), Now() + kFinishMs));
   pacer_.Forget();
   behind_ = false;
   std::string plain;
@@ -488,8 +603,15 @@ void Terminal::Suspend(Screen& s) {
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  // Stops here until the shell continues us; not when it has done so already.
-  if (!SignalHandlers::TakeContinued()) raise(SIGTSTP);
+  // Stops here until the shell continues us; not when it has done so already. The suspend key
+  // stops the whole job (a wrapper too), as the terminal does.
+  if (!SignalHandlers::TakeContinued()) {
+    if (job) {
+      kill(0, SIGTSTP);
+    } else {
+      raise(SIGTSTP);
+    }
+  }
   sigaction(SIGTSTP, &ours, nullptr);
   SignalHandlers::TakeContinued();
   Resume(s);
@@ -506,14 +628,20 @@ void Terminal::Resume(Screen& s) {
   Resize(s);
 }
 
+void Terminal::HoldEnding() {
+  HoldEndingSignalsToTheEnd();
+  ending_by_ = Now() + kEndingMs;
+}
+
 void Terminal::HandleSignals(Screen& s) {
   if (const int code = PendingHalt()) {
     if (trace_.on()) trace_.Event(MicrosNow(), "halt", "exit code " + std::to_string(code));
     throw Halted{code, {}, true};
   }
-  if (SignalHandlers::TakeSuspendAsked()) {
-    if (trace_.on()) trace_.Event(MicrosNow(), "suspend");
-    Suspend(s);
+  const bool by_key = std::exchange(suspend_typed_, false);
+  if (SignalHandlers::TakeSuspendAsked() || by_key) {
+    if (trace_.on()) trace_.Event(MicrosNow(), "suspend", by_key ? "the suspend key" : "SIGTSTP");
+    Suspend(s, by_key);
   }
   if (SignalHandlers::TakeContinued()) {
     if (trace_.on()) trace_.Event(MicrosNow(), "continued");
@@ -530,14 +658,33 @@ void Terminal::InputEnded() {
   throw Halted{128 + SIGHUP, {}, true};
 }
 
-bool Terminal::Deliver(const std::string& decoded, std::deque<char>& keys) {
-  if (decoded.empty()) return false;
+bool Terminal::CutAtSuspendKey(std::string& decoded, std::string& after) const {
+  if (suspend_key_ < 0) return false;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (decoded[i] == '\0') {
+      ++i;  // an extended key's scan code is no key of its own
+    } else if (decoded[i] == static_cast<char>(suspend_key_)) {
+      after = decoded.substr(i + 1);
+      decoded.resize(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Terminal::Deliver(std::string decoded, std::deque<char>& keys) {
+  // The keys typed after the suspend key wait for the return from the suspension.
+  std::string after;
+  if (CutAtSuspendKey(decoded, after)) suspend_typed_ = true;
+  bool queued = false;
   if (too_small_) {
     held_ += decoded;
-    return false;
+  } else if (!decoded.empty()) {
+    keys.insert(keys.end(), decoded.begin(), decoded.end());
+    queued = true;
   }
-  keys.insert(keys.end(), decoded.begin(), decoded.end());
-  return true;
+  held_ += after;
+  return queued;
 }
 
 bool Terminal::ReadInput(std::deque<char>& keys) {
@@ -570,7 +717,8 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
     was_behind = Behind();
     const uint64_t now = Now();
     uint64_t until = end;
-    if (input_.pending()) until = std::min(until, input_.escape_deadline());
+    if (input_.pending())
+      until = std::min(until, HoldingAnswer() ? DueMs() : input_.escape_deadline());
     if (pacer_.in_flight()) until = std::min(until, FallbackMs());
     const int timeout = until == UINT64_MAX ? -1
                         : until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000))
@@ -591,7 +739,7 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       if (ReadInput(keys)) return;
-    } else if (input_.pending() && Now() >= input_.escape_deadline()) {
+    } else if (input_.pending() && Now() >= input_.escape_deadline() && !HoldingAnswer()) {
       std::string decoded;
       input_.Timeout(decoded);
       if (Deliver(decoded, keys)) return;
