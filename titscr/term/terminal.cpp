@@ -218,12 +218,11 @@ std::string Terminal::Open() {
   input_.SetEscapeTimeout(KeyDecoder::EscapeTimeoutMs(std::getenv("ESCDELAY")));
   // The pace for a terminal that never answers, where the system knows the line's speed.
   if (struct termios line; tcgetattr(STDOUT_FILENO, &line) == 0) {
-    pacer_.SetLineSpeed(LineBytesPerSecond(line, IsPseudoTerminal(STDOUT_FILENO)));
+    const double speed = LineBytesPerSecond(line, IsPseudoTerminal(STDOUT_FILENO));
+    pacer_.SetLineSpeed(speed);
     if (trace_.on())
       trace_.Event(MicrosNow(), "line-speed",
-                   std::to_string(static_cast<long>(
-                       LineBytesPerSecond(line, IsPseudoTerminal(STDOUT_FILENO)))) +
-                       " bytes/s (0: not known)");
+                   std::to_string(static_cast<long>(speed)) + " bytes/s (0: not known)");
   }
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;
@@ -384,10 +383,12 @@ void Terminal::AwaitAnswer(uint64_t deadline, bool colour) {
 
 void Terminal::AwaitStartup() {
   AwaitAnswer(startup_deadline_);
-  // Where erasing does not fill with black, the colour answer saves most of the first frame.
+  // Where erasing does not fill with black, the colour answer saves most of the first frame,
+  // and COLORFGBG stands in for one that does not come. Elsewhere black drawn as black is right
+  // whatever the theme, and a stale COLORFGBG could only make it wrong.
   if (background_.Awaited() && !renderer_.ErasesInPen())
     AwaitAnswer(std::min(startup_deadline_, Now() + kColourGraceMs), true);
-  if (background_.Awaited()) {
+  if (background_.Awaited() && !renderer_.ErasesInPen()) {
     const auto dark = BackgroundProbe::DarkByColorFgBg(std::getenv("COLORFGBG"));
     if (dark && *dark) renderer_.SetDarkDefault(true);
     if (trace_.on())
