@@ -14,6 +14,7 @@
 // The game is played on the shipped board with two changes that keep every move free of events
 // that stop it for a while: the Gobrik's row is swept of dots and the ghosts start on a row of
 // their own, so the pieces never meet and walk to and fro along their rows.
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -649,6 +650,8 @@ SlowKey SlowRun(Slow which, const std::string& game, const std::string& board,
   l.link_bytes_per_second = kSlowLinkBytesPerSecond;
   // Neither the Linux console nor a VT100 answers the colour query.
   l.answers_background = !silent && term != "linux" && term != "vt100";
+  // A terminal that never answers stands on a serial line, whose driver reports its speed.
+  if (silent) l.line_speed = B9600;
   PtySession s(l);
   if (silent) s.SetAnswers(PtySession::Answers::Dropped);
   switch (which) {

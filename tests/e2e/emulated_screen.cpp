@@ -154,7 +154,9 @@ void EmulatedScreen::Feed(std::string_view bytes) {
       query_seen_ = 0;
       vterm_input_write(vt_, bytes.data() + from, i + 1 - from);
       from = i + 1;
-      if (answer_background_) {
+      if (answer_background_ && light_background_) {
+        if (reply_) reply_("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+      } else if (answer_background_) {
         if (reply_) reply_("\x1b]11;rgb:0000/0000/0000\x1b\\");
         told_background_ = true;
       }

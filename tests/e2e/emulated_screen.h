@@ -28,9 +28,13 @@ class EmulatedScreen {
   void Resize(int cols, int rows);
   // Where the emulator's answers to the program's queries go (the program's input).
   void OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
-  // Whether a query for the default background colour is answered (black), as most emulators
-  // do; the device status and attribute queries are always answered.
-  void AnswerBackground(bool yes) { answer_background_ = yes; }
+  // Whether a query for the default background colour is answered, as most emulators do: black,
+  // or with `light` white, as on a light theme; the device status and attribute queries are
+  // always answered.
+  void AnswerBackground(bool yes, bool light = false) {
+    answer_background_ = yes;
+    light_background_ = light;
+  }
   // Whether the program has been told that the default background is black, so that it may
   // stand for black.
   bool ToldBackground() const { return told_background_; }
@@ -91,6 +95,7 @@ class EmulatedScreen {
   bool alt_screen_ = false;
   std::function<void(std::string_view)> reply_;
   bool answer_background_ = true;
+  bool light_background_ = false;
   bool told_background_ = false;
   std::size_t query_seen_ = 0;  // how much of a background query the last bytes began
   std::vector<int> sends_;

@@ -1,8 +1,10 @@
 // Output paced to the terminal: while the answer to a frame's status query is owed, no other frame
 // goes out, a key is still acted on, and the newest screen follows the answer; a lost answer
-// holds the output only briefly, a terminal that never answers is soon no longer asked, and one
-// that answered and went quiet is no longer waited for. The trace written for bug reports records
-// it.
+// holds the output only briefly, a terminal that never answers is soon no longer asked but still
+// paced where the line's speed is known, and one that answered and went quiet is no longer waited
+// for. The trace written for bug reports records it.
+#include <termios.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -119,6 +121,26 @@ TEST(Pacing, ATerminalThatNeverAnswersIsSoonNotAsked) {
   const auto status = s.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(GaveTheTerminalBack(s));
+}
+
+TEST(Pacing, ATerminalThatNeverAnswersOnASerialLineIsPacedAtTheLinesSpeed) {
+  // 9600 baud, as the line's driver reports it; the title redraws some 1,500 bytes a second,
+  // more than the line carries.
+  Launch l;
+  l.program = E2E_BLATHERMILL_PATH;
+  l.env = {{"TITSCR_SEED", "3"}};
+  l.link_bytes_per_second = 960;
+  l.line_speed = B9600;
+  l.answers_background = false;
+  PtySession s(l);
+  s.SetAnswers(PtySession::Answers::Dropped);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue", Ms(5000)));
+  PumpFor(s, 6000);
+  EXPECT_LE(s.link()->Queued(), 480u);
+  const auto sent = Clock::now();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForText("Choose one of the following:", Ms(5000)));
+  EXPECT_LT(Clock::now() - sent, Ms(1000));
 }
 
 TEST(Pacing, TheTraceRecordsWhatWentOutCameInAndWasDecided) {

@@ -73,12 +73,14 @@ class ProbeTest : public support::InScratchFolder<> {
   std::optional<ModelDump> model_;
 };
 
-// A terminal type, whether it shows the bright colours as bold (it has only eight), and whether
-// it tells its default background (black), which may then stand for black.
+// A terminal type, whether it shows the bright colours as bold (it has only eight), whether
+// it tells its default background (black), which may then stand for black, and whether the
+// program asks for it (not tmux, which erases in the pen's colour and so needs no answer).
 struct Term {
   const char* name;
   bool bold_is_bright;
   bool answers_background = true;
+  bool asked = true;
 };
 void PrintTo(const Term& t, std::ostream* os) {
   *os << t.name << (t.answers_background ? "" : " without a background answer");
@@ -90,7 +92,7 @@ TEST_P(ProbeColourTest, TerminalShowsTheModelCellForCell) {
   auto s = Start(GetParam().name, GetParam().answers_background);
   ASSERT_TRUE(
       ShowsModel(*s, 1, GetParam().bold_is_bright ? Colours::EightAndBold : Colours::Sixteen));
-  EXPECT_EQ(s->screen().ToldBackground(), GetParam().answers_background);
+  EXPECT_EQ(s->screen().ToldBackground(), GetParam().answers_background && GetParam().asked);
   // The bottom-right cell scrolled the screen: the first row is gone, the last moved up.
   EXPECT_FALSE(s->screen().Contains("this row scrolls away")) << s->Dump();
   EXPECT_EQ(s->screen().Row(24).substr(0, 29), "Bottom row before the scroll.") << s->Dump();
@@ -100,8 +102,8 @@ TEST_P(ProbeColourTest, TerminalShowsTheModelCellForCell) {
 INSTANTIATE_TEST_SUITE_P(Terminals, ProbeColourTest,
                          ::testing::Values(Term{"xterm-256color", false}, Term{"xterm", true},
                                            Term{"xterm-256color", false, false},
-                                           Term{"tmux-256color", false}, Term{"screen", true},
-                                           Term{"screen", true, false}),
+                                           Term{"tmux-256color", false, true, false},
+                                           Term{"screen", true}, Term{"screen", true, false}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            std::erase(name, '-');

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,11 +105,17 @@ PtySession::PtySession(const Launch& launch)
   ws.ws_col = static_cast<unsigned short>(launch.cols);
   ws.ws_row = static_cast<unsigned short>(launch.rows);
   if (ioctl(master_, TIOCSWINSZ, &ws) != 0) Fail("TIOCSWINSZ");
+  if (launch.line_speed != 0) {
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0 || cfsetospeed(&t, launch.line_speed) != 0 ||
+        cfsetispeed(&t, launch.line_speed) != 0 || tcsetattr(slave_, TCSANOW, &t) != 0)
+      Fail("setting the line's speed");
+  }
   initial_modes_ = Modes();
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (launch.link_bytes_per_second > 0)
     link_ = std::make_unique<SlowLink>(launch.link_bytes_per_second);
-  screen_.AnswerBackground(launch.answers_background);
+  screen_.AnswerBackground(launch.answers_background, launch.light_background);
   real_ = launch.real_terminal;
   if (real_ >= 0) answers_ = Answers::Dropped;
   // The emulator answers from inside Pump, so its few bytes go out without reading more output.

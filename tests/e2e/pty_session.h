@@ -46,8 +46,13 @@ struct Launch {
   std::string term = "xterm-256color";
   // The line from the program to the terminal, in bytes a second; 0: as fast as it writes.
   int link_bytes_per_second = 0;
-  // Whether the terminal answers a query for its default background colour.
+  // The line's speed in baud as the pseudo-terminal reports it, as a serial line's driver does
+  // (a speed_t such as B9600); 0: the pseudo-terminal's own (38400).
+  unsigned line_speed = 0;
+  // Whether the terminal answers a query for its default background colour, and whether its
+  // answer is white (a light theme) rather than black.
   bool answers_background = true;
+  bool light_background = false;
   // A real terminal's connection (xterm -S): everything the program writes goes to it as well,
   // and what it sends back (its answers) goes to the program in place of the emulator's own.
   int real_terminal = -1;

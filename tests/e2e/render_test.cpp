@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "background.h"
 #include "console.h"
 #include "screen.h"
 #include "screen_vs_model.h"
@@ -299,6 +300,77 @@ TEST(RendererShades, EachColourShowsAsThePcsOwnWhereTheTerminalCanShowIt) {
           ShowsModel(e, s, Colours::Sixteen, dark_default ? Black::DarkDefault : Black::Black));
     }
   }
+}
+
+TEST(TerminalTraits, TmuxIsKnownByItsTypeOrByItsVariableWithoutGnuScreensOwn) {
+  struct Case {
+    const char *term, *tmux, *sty;
+    bool tmux_erases;
+  };
+  const Case cases[] = {
+      {"tmux-256color", nullptr, nullptr, true},
+      {"tmux", "/tmp/tmux-1000/default,1,0", nullptr, true},
+      {"screen", "/tmp/tmux-1000/default,1,0", nullptr, true},
+      {"screen-256color", "/tmp/tmux-1000/default,1,0", nullptr, true},
+      // GNU screen itself, or GNU screen and tmux one inside the other.
+      {"screen", nullptr, nullptr, false},
+      {"screen.xterm-256color", nullptr, "1234.pts-0.host", false},
+      {"screen", "/tmp/tmux-1000/default,1,0", "1234.pts-0.host", false},
+      {"screen", "", nullptr, false},
+      // A terminal started from inside tmux inherits TMUX but is not tmux.
+      {"xterm-256color", "/tmp/tmux-1000/default,1,0", nullptr, false},
+      {nullptr, "/tmp/tmux-1000/default,1,0", nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(titscr::InsideTmux(c.term, c.tmux, c.sty), c.tmux_erases)
+        << (c.term ? c.term : "(no TERM)") << " TMUX=" << (c.tmux ? c.tmux : "(unset)")
+        << " STY=" << (c.sty ? c.sty : "(unset)");
+}
+
+TEST(TerminalTraits, ColorFgBgNamesADarkOrLightBackgroundOrNothing) {
+  const std::pair<const char*, std::optional<bool>> cases[] = {
+      {"15;0", true},          {"7;8", true},
+      {"0;15", false},         {"0;7", false},
+      {"0;default;15", false}, {"15;default;0", true},
+      {"15;4", true},          {"0;default", std::nullopt},
+      {"15;", std::nullopt},   {"15", std::nullopt},
+      {"", std::nullopt},      {"15;16", std::nullopt},
+      {"15;0x", std::nullopt}, {"15;99999999999", std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& [value, dark] : cases)
+    EXPECT_EQ(titscr::BackgroundProbe::DarkByColorFgBg(value), dark)
+        << "COLORFGBG=" << (value ? value : "(unset)");
+}
+
+TEST(RendererReplay, ADefaultBackgroundFoundLightAfterAllIsPaintedOverInBlack) {
+  titscr::Renderer r(titscr::TermCaps::Of("screen"));
+  EXPECT_FALSE(r.SetDarkDefault(true));  // nothing shown yet
+  EmulatedScreen e(80, 25);
+  titscr::Screen s;
+  s.SetAttr(titscr::White);
+  for (int y = 1; y <= 25; y += 3) {
+    s.MoveTo(y, y);
+    s.PutText("a line on the dark default");
+  }
+  Show(r, s, e, true);
+  // The erased cells show the terminal's default, which stood for black.
+  ASSERT_TRUE(e.ShadeOf(1, 2, true).is_default);
+  EXPECT_FALSE(r.SetDarkDefault(true));
+  EXPECT_EQ(Show(r, s, e), "");
+  EXPECT_TRUE(r.SetDarkDefault(false));
+  Show(r, s, e);
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      const EmulatedScreen::Shade bg = e.ShadeOf(x, y, true);
+      ASSERT_FALSE(bg.is_default) << "(" << x << ", " << y << ")";
+      ASSERT_EQ(bg.r + bg.g + bg.b, 0) << "(" << x << ", " << y << ")";
+    }
+  EXPECT_TRUE(ShowsModel(e, s, Colours::EightAndBold));
+  // Dark again: black cells stay as they are.
+  EXPECT_FALSE(r.SetDarkDefault(true));
+  s.MoveTo(s.x(), s.y());
+  EXPECT_EQ(Show(r, s, e), "");
 }
 
 // A full screen of white text shown on a terminal, ready for one more update.

@@ -1,9 +1,12 @@
 // The output pacer on a fake clock, fed the terminal's answers through the key decoder as the
 // terminal backend feeds them: answers late, lost, split, out of order, a line that slows down,
-// a long round trip, a terminal that stops answering and one that comes back.
+// a long round trip, a terminal that stops answering and one that comes back, one that never
+// answers on a line whose speed or queue the system knows; and the line's speed as the system
+// reports it.
 #include "pacer.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +15,7 @@
 
 #include "background.h"
 #include "keydecode.h"
+#include "line.h"
 
 using titscr::BackgroundProbe;
 using titscr::KeyDecoder;
@@ -24,10 +28,11 @@ const std::string kStatus = "\x1b[0n";
 const std::string kDarkColour = "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\";
 
 enum class Op {
-  Send,   // a frame of `bytes` bytes, its query included, goes out
-  Input,  // the terminal's `input` arrives
-  Tick,   // the backend looks whether the next frame may go
-  Due,    // the backend asks whether an answer owed may still come
+  Send,    // a frame of `bytes` bytes, its query included where the terminal is asked, goes out
+  Input,   // the terminal's `input` arrives
+  Tick,    // the backend looks whether the next frame may go
+  Due,     // the backend asks whether an answer owed may still come
+  Queued,  // the driver says it holds `bytes` bytes, and the backend looks as in Tick
 };
 
 struct Step {
@@ -37,7 +42,7 @@ struct Step {
   std::string input = {};
   // What the step finds. Input: how each answer was taken ("freed", "learnt", "late", "dark",
   // "light"), space-separated; Tick: "busy", "free", "lost", "gave up" or "quiet"; Due: "due" or
-  // "not due".
+  // "not due"; Queued: "busy" or "free".
   std::string want = {};
 };
 
@@ -45,8 +50,9 @@ struct Case {
   const char* what;
   bool colour_asked;
   std::vector<Step> steps;
-  std::size_t budget;  // the part budget at the end
-  bool asks;           // whether frames still end with the query at the end
+  std::size_t budget;     // the part budget at the end
+  bool asks;              // whether frames still end with the query at the end
+  double line_speed = 0;  // the line's speed as the system knows it, bytes a second
 };
 
 Step Send(uint64_t at, std::size_t bytes) {
@@ -61,6 +67,9 @@ Step Tick(uint64_t at, std::string want) {
 Step Due(uint64_t at, std::string want) {
   return {at, Op::Due, 0, {}, std::move(want)};
 }
+Step Queued(uint64_t at, std::size_t bytes, std::string want) {
+  return {at, Op::Queued, bytes, {}, std::move(want)};
+}
 
 // The terminal's side of one case: the pacer, the decoder its answers come through, the colour.
 struct Line {
@@ -72,8 +81,16 @@ struct Line {
   std::string Run(const Step& s) {
     const uint64_t now = s.at_ms * 1000;
     if (s.op == Op::Send) {
-      if (pacer.Asks()) pacer.Sent(s.bytes, now);
+      if (pacer.Asks()) {
+        pacer.Sent(s.bytes, now);
+      } else {
+        pacer.Wrote(s.bytes, now);
+      }
       return {};
+    }
+    if (s.op == Op::Queued) {
+      pacer.Queued(s.bytes, now);
+      return pacer.Free(now) ? "free" : "busy";
     }
     if (s.op == Op::Tick) {
       const Pacer::Expiry e = pacer.Expire(now);
@@ -98,6 +115,15 @@ struct Line {
     return found;
   }
 };
+
+// Three queries lost from the start at 0, 400 and 800 ms, each after a frame of `bytes`: the
+// terminal is given up at 1200 ms.
+std::vector<Step> NeverAnswered(std::size_t bytes, std::vector<Step> then) {
+  std::vector<Step> steps = {Send(0, bytes),    Tick(400, "lost"), Send(400, bytes),
+                             Tick(800, "lost"), Send(800, bytes),  Tick(1200, "gave up")};
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
 
 const std::vector<Case>& Cases() {
   // At 1000 bytes in 300 ms the line carries 3333 bytes a second: a part is 500 bytes.
@@ -197,6 +223,34 @@ const std::vector<Case>& Cases() {
         Tick(6019, "busy"), Due(6019, "due"), Tick(6020, "quiet"), Due(6020, "not due")},
        kNoLimit,
        false},
+      // At 960 bytes a second (9600 baud) a part is 144 bytes and takes 150 ms.
+      {"never answering on a line of known speed: a part goes once the line carried the last",
+       false,
+       NeverAnswered(40,
+                     {Send(1300, 144), Tick(1301, "busy"), Tick(1449, "busy"), Tick(1450, "free"),
+                      Send(1450, 144), Tick(1599, "busy"), Tick(1600, "free")}),
+       144, false, 960},
+      {"never answering: what piled up while it was still asked is carried first", false,
+       // Three frames of 960 bytes from 0 ms on: the line is busy until 3000 ms.
+       NeverAnswered(960, {Tick(1300, "busy"), Tick(2999, "busy"), Tick(3000, "free")}), 144, false,
+       960},
+      {"never answering, and neither the line's speed nor its queue known: not held", false,
+       NeverAnswered(960, {Send(1300, 5000), Tick(1301, "free"), Queued(1302, 0, "free")}),
+       kNoLimit, false},
+      {"a pseudo-terminal's queue, always empty, says nothing against the line's speed", false,
+       NeverAnswered(40, {Send(1300, 144), Queued(1301, 0, "busy"), Tick(1450, "free")}), 144,
+       false, 960},
+      {"a driver that counts its queue is believed over the speed, both ways", false,
+       // Held by flow control, the line still holds 300 bytes at 1310 ms: 312.5 ms more; then
+       // its queue empties sooner than the speed says.
+       NeverAnswered(40, {Send(1300, 144), Queued(1310, 300, "busy"), Tick(1450, "busy"),
+                          Tick(1623, "free"), Send(1623, 144), Queued(1630, 0, "free")}),
+       144, false, 960},
+      {"a driver that counts its queue, the speed not known: the drain teaches it", false,
+       // 100 bytes left the queue in 100 ms: 1000 bytes a second, the 380 left take 380 ms.
+       NeverAnswered(40, {Send(1300, 500), Queued(1300, 480, "busy"), Tick(1399, "busy"),
+                          Queued(1400, 380, "busy"), Tick(1779, "busy"), Tick(1780, "free")}),
+       150, false},
   };
   return cases;
 }
@@ -205,6 +259,7 @@ TEST(PacerTest, FollowsTheTerminalsAnswersOnAFakeClock) {
   for (const Case& c : Cases()) {
     Line line;
     if (c.colour_asked) line.background.Asked();
+    line.pacer.SetLineSpeed(c.line_speed);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const Step& s = c.steps[i];
       EXPECT_EQ(line.Run(s), s.want) << c.what << ", step " << i << " at " << s.at_ms << " ms";
@@ -233,6 +288,49 @@ TEST(PacerTest, TheLastFrameGoesOutWhole) {
   ASSERT_EQ(p.PartBudget(), 500u);
   p.Finishing();
   EXPECT_EQ(p.PartBudget(), kNoLimit);
+
+  // On a terminal that never answers, whatever the line still has to carry.
+  Pacer never;
+  never.SetLineSpeed(960);
+  for (int i = 0; i < Pacer::kLostBeforeGivingUp; ++i) {
+    never.Sent(2000, 0);
+    never.Expire(Pacer::kFallbackUs);
+  }
+  ASSERT_FALSE(never.Asks());
+  ASSERT_FALSE(never.Free(Pacer::kFallbackUs));
+  never.Finishing();
+  EXPECT_TRUE(never.Free(Pacer::kFallbackUs));
+  EXPECT_EQ(never.PartBudget(), kNoLimit);
+}
+
+TEST(LineTest, TheSpeedCountsWhereTheSystemKnowsIt) {
+  struct Case {
+    speed_t speed;
+    tcflag_t frame;  // character size, parity, stop bits
+    bool pty;
+    double bytes_per_second;
+  };
+  const Case cases[] = {
+      {B9600, CS8, false, 960},
+      {B9600, CS7 | PARENB, false, 960},
+      {B9600, CS8 | CSTOPB, false, 9600.0 / 11},
+      {B9600, CS8 | PARENB | CSTOPB, false, 800},
+      {B115200, CS8, false, 11520},
+      // A real line at 38400 is believed; a pseudo-terminal says 38400 whatever stands behind it,
+      // but a speed set on it on purpose (by stty, or carried over by ssh) is believed.
+      {B38400, CS8, false, 3840},
+      {B38400, CS8, true, 0},
+      {B9600, CS8, true, 960},
+      {B0, CS8, false, 0},
+  };
+  for (const Case& c : cases) {
+    struct termios t {};
+    t.c_cflag = c.frame;
+    cfsetospeed(&t, c.speed);
+    EXPECT_DOUBLE_EQ(titscr::LineBytesPerSecond(t, c.pty), c.bytes_per_second)
+        << "speed code " << c.speed << " frame " << c.frame << (c.pty ? " pty" : "");
+  }
+  EXPECT_FALSE(titscr::IsPseudoTerminal(-1));
 }
 
 }  // namespace

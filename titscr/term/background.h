@@ -1,9 +1,11 @@
 // Internal header, not installed.
-// The terminal's default background colour, asked for once at the start: where it is dark, PC
-// black is drawn as that default (see Renderer::SetDarkDefault).
+// The terminal's default background colour, asked for once at the start and taken whenever the
+// answer comes: where it is dark, PC black is drawn as that default (see
+// Renderer::SetDarkDefault). Where no answer comes, COLORFGBG (set by several terminals and
+// inherited by multiplexers) stands in for it.
 //
-// Failure: none; a terminal that never answers leaves the default unknown, and black is drawn as
-// black.
+// Failure: none; a terminal that never answers and says nothing in COLORFGBG leaves the default
+// unknown, and black is drawn as black.
 #pragma once
 
 #include <optional>
@@ -28,14 +30,21 @@ class BackgroundProbe {
   // #232627 0.15, #2c2c2c 0.17, #404040 0.25), light ones well above (0.9 and more).
   static bool Dark(const KeyDecoder::Rgb& c);
 
+  // Whether COLORFGBG ("fg;bg" or "fg;default;bg") names a dark background: one of the
+  // terminal's colours 0-6 or 8; nothing when it names none (unset, "default", not a number).
+  static std::optional<bool> DarkByColorFgBg(const char* colorfgbg);
+
   // The query went out.
   void Asked() { asked_ = true; }
   // A colour answer came, whenever it comes: whether the default is dark, or nothing when the
   // question was never put (an answer nobody asked for).
-  std::optional<bool> Take(const KeyDecoder::Rgb& colour) const;
+  std::optional<bool> Take(const KeyDecoder::Rgb& colour);
+  // Whether the question was put and has not been answered yet.
+  bool Awaited() const { return asked_ && !answered_; }
 
  private:
   bool asked_ = false;
+  bool answered_ = false;
 };
 
 }  // namespace titscr

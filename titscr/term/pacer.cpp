@@ -11,6 +11,7 @@ double Pacer::LineUs(std::size_t bytes) const {
 }
 
 void Pacer::Sent(std::size_t bytes, uint64_t now) {
+  Wrote(bytes, now);
   in_flight_ = true;
   sent_at_ = now;
   flight_bytes_ = bytes;
@@ -73,8 +74,54 @@ bool Pacer::Learn(uint64_t now) {
 }
 
 std::size_t Pacer::PartBudget() const {
-  if (rate_ <= 0 || finishing_) return std::string::npos;
-  return std::max(kSmallestPart, static_cast<std::size_t>(rate_ * kPartSeconds));
+  const double rate = Unanswered() ? PaceRate() : rate_;
+  if (rate <= 0 || finishing_) return std::string::npos;
+  return std::max(kSmallestPart, static_cast<std::size_t>(rate * kPartSeconds));
+}
+
+double Pacer::PaceRate() const {
+  if (rate_ > 0) return rate_;
+  return drain_rate_ > 0 ? drain_rate_ : line_speed_;
+}
+
+void Pacer::Wrote(std::size_t bytes, uint64_t now) {
+  window_sent_ += bytes;
+  const double rate = PaceRate();
+  if (rate <= 0) {
+    line_free_at_ = now;
+    return;
+  }
+  line_free_at_ =
+      std::max(line_free_at_, now) + static_cast<uint64_t>(1e6 * static_cast<double>(bytes) / rate);
+}
+
+void Pacer::Queued(std::size_t bytes, uint64_t now) {
+  if (bytes > 0) driver_counts_ = true;
+  if (!driver_counts_) return;
+  // Over a window in which the queue never ran dry, what left it is what the line carried.
+  if (window_queued_ > 0 && bytes > 0 && now >= window_at_ + kDrainWindowUs) {
+    const std::size_t in = window_queued_ + window_sent_;
+    if (in > bytes) {
+      const double seen =
+          static_cast<double>(in - bytes) * 1e6 / static_cast<double>(now - window_at_);
+      drain_rate_ = drain_rate_ > 0 ? (drain_rate_ + seen) / 2 : seen;
+    }
+  }
+  if (bytes == 0 || window_queued_ == 0 || now >= window_at_ + kDrainWindowUs) {
+    window_queued_ = bytes;
+    window_at_ = now;
+    window_sent_ = 0;
+  }
+  // The driver's count is the truth of what the line still has to carry; at a speed not known
+  // yet, the queue is looked at again a window later, when its drain tells the speed.
+  const double rate = PaceRate();
+  if (bytes == 0) {
+    line_free_at_ = now;
+  } else if (rate > 0) {
+    line_free_at_ = now + static_cast<uint64_t>(1e6 * static_cast<double>(bytes) / rate);
+  } else {
+    line_free_at_ = now + kDrainWindowUs;
+  }
 }
 
 }  // namespace titscr

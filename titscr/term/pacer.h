@@ -12,9 +12,15 @@
 // frame is sent in parts that take about kPartSeconds on it, so that a key never waits behind
 // much output.
 //
+// A terminal that never answers is paced all the same, at the speed the answers taught before
+// they stopped, else at the speed the driver's queue is seen to drain at, else at the line's own
+// speed as the system knows it: the next part goes once the line has carried the last, by the
+// bytes written and that speed, or by the driver's own count of the bytes it still holds.
+//
 // Failure: none; times are microseconds on one monotonic clock, and any order of calls is taken.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -54,18 +60,39 @@ class Pacer {
   // line's speed but that it is fast enough.
   static constexpr uint64_t kQuickAnswerUs = 60'000;
 
+  // The least time the driver's queue is watched over to learn how fast it drains.
+  static constexpr uint64_t kDrainWindowUs = 100'000;
+
   // Whether frames should end with the status query.
   bool Asks() const { return answers_ == Answers::Unproven || answers_ == Answers::Yes; }
   // A frame of `bytes` bytes, the query at its end included, went out at `now`.
   void Sent(std::size_t bytes, uint64_t now);
-  // Whether the next frame may go out at `now`: no query is out, or its fallback has passed.
-  bool Free(uint64_t now) const { return !in_flight_ || now >= fallback_at_; }
+  // A frame of `bytes` bytes went out at `now` without a query (the terminal is not asked).
+  void Wrote(std::size_t bytes, uint64_t now);
+  // The line's speed as the system knows it, in bytes a second (0: not known).
+  void SetLineSpeed(double bytes_per_second) { line_speed_ = bytes_per_second; }
+  // The driver holds `bytes` bytes not yet sent on the line at `now`; a driver that never
+  // counts any (a pseudo-terminal's) tells nothing.
+  void Queued(std::size_t bytes, uint64_t now);
+  // Whether the next frame may go out at `now`: no query is out, or its fallback has passed;
+  // and, for a terminal that never answers, the line has carried what went before.
+  bool Free(uint64_t now) const {
+    return (!in_flight_ || now >= fallback_at_) && (!Unanswered() || now >= line_free_at_);
+  }
+  // When Free turns true, as far as time alone decides it.
+  uint64_t FreeAt() const {
+    uint64_t at = in_flight_ ? fallback_at_ : 0;
+    if (Unanswered()) at = std::max(at, line_free_at_);
+    return at;
+  }
   // Counts the query out as lost when its fallback has passed by `now`.
   Expiry Expire(uint64_t now);
   // One status answer came at `now`.
   Taken Answered(uint64_t now);
   // The most bytes one part of a frame may take (npos: no limit, the speed being unknown).
   std::size_t PartBudget() const;
+  // The speed the line is paced at without answers, bytes a second; 0: unknown.
+  double PaceRate() const;
   // The program ends: the last frame goes out whole, whatever the line's speed.
   void Finishing() { finishing_ = true; }
   // Stops waiting for the query out; answers still owed are counted as they come.
@@ -115,6 +142,19 @@ class Pacer {
   double rate_ = 0;               // bytes a second the line was seen to carry; 0: unknown
   uint64_t rtt_ = 0;              // the line's round trip, microseconds; 0: unknown
   bool finishing_ = false;        // the program ends: the last frame goes out whole
+
+  // Whether output is paced by the line's speed alone: the terminal never answers.
+  bool Unanswered() const {
+    return answers_ == Answers::Never && !finishing_ && (PaceRate() > 0 || driver_counts_);
+  }
+
+  double line_speed_ = 0;          // the system's figure, bytes a second
+  uint64_t line_free_at_ = 0;      // when the line has carried all that was written, at PaceRate
+  bool driver_counts_ = false;     // the driver was seen holding bytes: its counts are true
+  double drain_rate_ = 0;          // bytes a second the driver's queue drained at; 0: unknown
+  std::size_t window_queued_ = 0;  // the queue when the drain's window opened (0: not open)
+  uint64_t window_at_ = 0;         // when it opened
+  std::size_t window_sent_ = 0;    // bytes written since
 };
 
 }  // namespace titscr

@@ -67,6 +67,15 @@ void Renderer::Unknown() {
   pending_wrap_ = false;
 }
 
+bool Renderer::SetDarkDefault(bool dark) {
+  const bool was_dark = dark_default_;
+  dark_default_ = dark;
+  pen_known_ = false;
+  if (!was_dark || dark) return false;
+  Unknown();
+  return true;
+}
+
 uint8_t Renderer::Look(uint8_t attr) const {
   if (caps_.palette != Palette::None) return attr & 0x8F;
   // Without colours only brightness (bold) and blink show, and the blue colours are underlined

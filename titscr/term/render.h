@@ -31,11 +31,12 @@ class Renderer {
     lines_ = lines;
   }
   // The terminal's own default background is dark: PC black is drawn as that default, so that
-  // every erase and scroll fills in black, on terminals without background erase too.
-  void SetDarkDefault(bool dark) {
-    dark_default_ = dark;
-    pen_known_ = false;
-  }
+  // every erase and scroll fills in black, on terminals without background erase too. Learnt to
+  // be light after all, what was erased in it shows light: every cell is then unknown, so that
+  // the next frame writes them all (returns true).
+  bool SetDarkDefault(bool dark);
+  // Whether the terminal erases in the pen's background (so black erases cost no answer).
+  bool ErasesInPen() const { return caps_.bce; }
   // Appends the bytes that make the terminal show `s`: with `whole`, from a cleared terminal;
   // else only what differs from what it shows now, scrolling it first as the model scrolled.
   // Stops before a cell once `budget` bytes are appended, so that a slow line gets the frame in

@@ -66,6 +66,14 @@ Shades ChosenShades(Shades offered, const char* term, const char* colorterm, con
   return offered;
 }
 
+bool InsideTmux(const char* term, const char* tmux, const char* sty) {
+  const auto starts = [&](const char* prefix) {
+    return term && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
+  };
+  if (starts("tmux")) return true;
+  return starts("screen") && tmux && *tmux && !(sty && *sty);
+}
+
 TermCaps TermCaps::Load() {
   TermCaps c;
   c.bce = Flag("bce");

@@ -35,6 +35,12 @@ Shades ShadesOf(int colours, bool direct);
 // Null for a variable that is not set.
 Shades ChosenShades(Shades offered, const char* term, const char* colorterm, const char* palette);
 
+// Whether the terminal is tmux, which erases in the pen's background although its entries (tmux*,
+// screen*) do not say so: TERM tmux*, or screen* with TMUX set. Not where STY is set too, for
+// GNU screen, which erases in its default background, may then be the one closest to the program.
+// Null for a variable that is not set.
+bool InsideTmux(const char* term, const char* tmux, const char* sty);
+
 // A capability's control string with its parameters filled in; empty when the terminal lacks it.
 std::string Expand(const std::string& cap, int a);
 std::string Expand(const std::string& cap, int a, int b);

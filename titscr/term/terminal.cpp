@@ -46,6 +46,7 @@
 #include "console.h"
 #include "handlers.h"
 #include "input.h"
+#include "line.h"
 #include "pacer.h"
 #include "render.h"
 #include "screen.h"
@@ -72,6 +73,10 @@ bool Utf8Locale() {
 constexpr std::string_view kStatusQuery = "\x1b[5n";
 // How long the first frame waits for the answer to the queries sent at the start.
 constexpr uint64_t kStartupWaitMs = 100;
+// How long, once the status answer is in, the first frame waits on for a colour answer still
+// owed: GNU screen answers the status query itself and passes the colour query on to the
+// terminal around it, whose answer comes a moment later.
+constexpr uint64_t kColourGraceMs = 20;
 // How long ending the program waits for the terminal to show the last frame.
 constexpr uint64_t kFinishMs = 10000;
 // How long the terminal may take the last bytes once the program is being ended from outside:
@@ -147,16 +152,17 @@ class Terminal final : public DeviceBackend {
   // Gives the terminal back through curses, whose writes would wait for ever on a terminal that
   // takes nothing: after a write was abandoned they go nowhere and ours stand in.
   void EndCurses();
-  // Counts the query out as lost once its fallback has passed.
+  // Counts the query out as lost once its fallback has passed; for a terminal that never answers,
+  // tells the pacer what the driver still holds.
   void ExpireQuery();
   // Takes the answers the input found: the status answers to the pacer, the colour to the
   // renderer.
   void TakeAnswers();
   // Traces bytes that went out or came in under `event`.
   void Traced(std::string_view event, std::string_view bytes);
-  // Reads input until every query is answered or `deadline` passes; keys are kept for later and
-  // nothing is thrown, for the ways out.
-  void AwaitAnswer(uint64_t deadline);
+  // Reads input until every status query is answered (and with `colour`, the colour query too)
+  // or `deadline` passes; keys are kept for later and nothing is thrown, for the ways out.
+  void AwaitAnswer(uint64_t deadline, bool colour = false);
   // When the query out counts as lost, in milliseconds.
   uint64_t FallbackMs() const { return UpToMs(pacer_.fallback_at()); }
   // Until when the answers owed may still come, in milliseconds: a bound that follows the line's
@@ -265,12 +271,21 @@ std::string Terminal::Open() {
   signals_.Install();  // again: curses may have put its own in place
   SetModes();
   TermCaps caps = TermCaps::Load();
+  if (InsideTmux(term, std::getenv("TMUX"), std::getenv("STY"))) caps.bce = true;
   // Any value but an empty one asks for no colour (no-color.org).
   if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
     caps.palette = Palette::None;
   caps.shades =
       ChosenShades(caps.shades, term, std::getenv("COLORTERM"), std::getenv("TITSCR_PALETTE"));
   input_.SetEscapeTimeout(KeyDecoder::EscapeTimeoutMs(std::getenv("ESCDELAY")));
+  // The pace for a terminal that never answers, where the system knows the line's speed.
+  if (struct termios line; tcgetattr(STDOUT_FILENO, &line) == 0) {
+    const double speed = LineBytesPerSecond(line, IsPseudoTerminal(STDOUT_FILENO));
+    pacer_.SetLineSpeed(speed);
+    if (trace_.on())
+      trace_.Event(MicrosNow(), "line-speed",
+                   std::to_string(static_cast<long>(speed)) + " bytes/s (0: not known)");
+  }
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;
   std::string queries;
@@ -416,10 +431,16 @@ void Terminal::Send(std::string bytes, bool query_alone) {
   if (asks) bytes += kStatusQuery;
   if (trace_.on()) Traced(asks ? "sent" : "sent-unasked", bytes);
   Write(bytes);
-  if (asks) pacer_.Sent(bytes.size(), MicrosNow());
+  if (asks) {
+    pacer_.Sent(bytes.size(), MicrosNow());
+  } else {
+    pacer_.Wrote(bytes.size(), MicrosNow());
+  }
 }
 
 void Terminal::ExpireQuery() {
+  if (pacer_.answers() == Pacer::Answers::Never)
+    pacer_.Queued(DriverQueued(STDOUT_FILENO), MicrosNow());
   const Pacer::Expiry e = pacer_.Expire(MicrosNow());
   if (e == Pacer::Expiry::None || !trace_.on()) return;
   trace_.Event(MicrosNow(), "query-lost",
@@ -434,7 +455,8 @@ void Terminal::TakeAnswers() {
     if (a.kind == KeyDecoder::Answer::Kind::Background) {
       // Black and a dark default look the same, so a late answer may still switch them.
       const auto dark = background_.Take(a.colour);
-      if (dark) renderer_.SetDarkDefault(*dark);
+      // Light after a stand-in said dark: the whole screen goes out again.
+      if (dark && renderer_.SetDarkDefault(*dark)) behind_ = true;
       if (trace_.on())
         trace_.Event(MicrosNow(), "answer-colour",
                      !dark   ? "not asked for"
@@ -456,8 +478,8 @@ void Terminal::TakeAnswers() {
   }
 }
 
-void Terminal::AwaitAnswer(uint64_t deadline) {
-  while (pacer_.owed() > 0) {
+void Terminal::AwaitAnswer(uint64_t deadline, bool colour) {
+  while (pacer_.owed() > 0 || (colour && background_.Awaited())) {
     const uint64_t now = Now();
     if (now >= deadline) return;
     if (!TerminalInput::Own()) return;
@@ -478,6 +500,20 @@ void Terminal::AwaitAnswer(uint64_t deadline) {
 
 void Terminal::AwaitStartup() {
   AwaitAnswer(startup_deadline_);
+  // Where erasing does not fill with black, the colour answer saves most of the first frame,
+  // and COLORFGBG stands in for one that does not come. Elsewhere black drawn as black is right
+  // whatever the theme, and a stale COLORFGBG could only make it wrong.
+  if (background_.Awaited() && !renderer_.ErasesInPen())
+    AwaitAnswer(std::min(startup_deadline_, Now() + kColourGraceMs), true);
+  if (background_.Awaited() && !renderer_.ErasesInPen()) {
+    const auto dark = BackgroundProbe::DarkByColorFgBg(std::getenv("COLORFGBG"));
+    if (dark && *dark) renderer_.SetDarkDefault(true);
+    if (trace_.on())
+      trace_.Event(MicrosNow(), "colour-unanswered",
+                   !dark   ? "COLORFGBG says nothing: black stays black"
+                   : *dark ? "COLORFGBG says dark"
+                           : "COLORFGBG says light");
+  }
   started_ = true;
   ExpireQuery();
 }
@@ -720,6 +756,8 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
     if (input_.pending())
       until = std::min(until, HoldingAnswer() ? DueMs() : input_.escape_deadline());
     if (pacer_.in_flight()) until = std::min(until, FallbackMs());
+    // A frame waits for the line to carry what went before.
+    if (Behind()) until = std::min(until, std::max(UpToMs(pacer_.FreeAt()), now + 1));
     const int timeout = until == UINT64_MAX ? -1
                         : until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000))
                                       : 0;
