@@ -1,5 +1,5 @@
-// The command line: --help, --version, and --sentences N FILE, which loads a data file as the
-// menu's load does and prints N sentences as the sentence stream builds them, one to a line.
+// The command line: --help, --version, --window, and --sentences N FILE, which loads a data file as
+// the menu's load does and prints N sentences as the sentence stream builds them, one to a line.
 #include "command_line.h"
 
 #include <charconv>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lists.h"
+#include "menu.h"
 #include "sentence.h"
 #include "titscr.h"
 #include "version.h"
@@ -26,7 +27,7 @@ std::string SamplePath() {
 }
 
 About Blathermill() {
-  return {"blathermill", release::kVersion, "[--help | --version | --sentences N FILE]",
+  return {"blathermill", release::kVersion, "[--help | --version | --window | --sentences N FILE]",
           "An endless stream of sentences from five lists and a set of side comments that you "
           "keep,\n"
           "edit and save as .BMD data files, in an 80x25 text screen.\n"
@@ -36,6 +37,12 @@ About Blathermill() {
           "  blathermill --sentences N FILE   print N sentences from the data file FILE (the\n"
           "                                   name with or without .BMD) and end; no terminal\n"
           "                                   needed\n"
+          "  blathermill --window             the program in a window of its own (the\n"
+          "                                   PC text screen, exactly); started with no\n"
+          "                                   terminal while a display is there (from the\n"
+          "                                   desktop's menu) it opens one by itself.\n"
+          "                                   Alt+Enter: full screen; Ctrl+Shift+C copies\n"
+          "                                   the screen's text; closing it is a hang-up\n"
           "  blathermill --help | --version\n"
           "\n"
           "Keys: type a menu number and Enter. A question takes a typed line: Backspace\n"
@@ -64,7 +71,8 @@ About Blathermill() {
               "                           a sample data file\n"
               "\n"
               "Exit status: 0 at a normal end; 1 when the program cannot start or FILE cannot\n"
-              "be read; 2 for a command line not understood; 128 + the signal after Ctrl-C\n"
+              "be read; 2 for a command line not understood or a window asked of a build\n"
+              "without one; 128 + the signal after Ctrl-C\n"
               "(130), a hang-up (129) or a termination request (143).\n"
               "See blathermill(1).\n"};
 }
@@ -117,6 +125,7 @@ int CommandLine(const std::vector<std::string_view>& args) {
     if (args.size() != 3) return BadUsage(about);
     return PrintSentences(about, args[1], args[2]);
   }
+  if (args.size() == 1 && args[0] == "--window") return Run(Main, Display::Window);
   return AnswerCommandLine(about, args);
 }
 

@@ -1,9 +1,10 @@
-// The game's command line: --help and --version; anything else is a usage error.
+// The game's command line: --help, --version and --window; anything else is a usage error.
 #include "command_line.h"
 
 #include <string>
 
 #include "board.h"
+#include "game.h"
 #include "titscr.h"
 #include "version.h"
 
@@ -14,13 +15,18 @@ int CommandLine(const std::vector<std::string_view>& args) {
   const std::string shipped =
       places.size() > 1 ? titscr::FExpand(places.back() + "/board.dat") : "(none found)";
   const titscr::About about{
-      "gobrikboard", release::kVersion, "[--help | --version]",
+      "gobrikboard", release::kVersion, "[--help | --version | --window]",
       "A dice board game of chasing and being chased, for two to four players at one\n"
       "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots, pellets,\n"
       "fruit and (in pellet time) ghosts; the others play ghosts, and a ghost that catches\n"
       "the Gobrik becomes the Gobrik.\n"
       "\n"
-      "Usage: gobrikboard [--help | --version]\n"
+      "Usage: gobrikboard [--help | --version | --window]\n"
+      "  --window        play in a window of its own (the PC text screen, exactly);\n"
+      "                  started with no terminal while a display is there (from the\n"
+      "                  desktop's menu), the game opens its window by itself. In the\n"
+      "                  window Alt+Enter switches to full screen, Ctrl+Shift+C copies\n"
+      "                  the screen's text, and closing it is a hang-up\n"
       "\n"
       "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
       "numeric keypad) move the piece one cell a step; after the first step any other key\n"
@@ -46,10 +52,12 @@ int CommandLine(const std::vector<std::string_view>& args) {
           shipped +
           "\n"
           "\n"
-          "Exit status: 0 after a game; 1 when the game cannot start (no terminal, no\n"
-          "readable board); 2 for a command line not understood; 128 + the signal after\n"
+          "Exit status: 0 after a game; 1 when the game cannot start (no terminal or\n"
+          "window, no readable board); 2 for a command line not understood or a window\n"
+          "asked of a build without one; 128 + the signal after\n"
           "Ctrl-C (130), a hang-up (129) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
+  if (args.size() == 1 && args[0] == "--window") return titscr::Run(Game, titscr::Display::Window);
   return titscr::AnswerCommandLine(about, args);
 }
 

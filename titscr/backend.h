@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 
 #include "screen.h"
 
@@ -41,6 +42,9 @@ class Backend {
   // the program at once and not when the file lets go.
   virtual int PendingHalt() { return 0; }
 };
+
+// The signals that end the program as a break, hang-up or termination request.
+std::span<const int> EndingSignals();
 
 // Runs `work` with breaks, hang-ups and termination requests held until it is done; the
 // terminal's way, which the headless backend shares so that tests see the same.

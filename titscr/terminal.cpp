@@ -43,6 +43,9 @@
 #include "keydecode.h"
 #include "render.h"
 #include "screen.h"
+#ifdef TITSCR_WINDOW
+#include "window/window.h"
+#endif
 
 #define NCURSES_NOMACROS
 #ifndef NCURSES_WIDECHAR
@@ -798,7 +801,34 @@ void HoldingEndingSignals(const std::function<void()>& work) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-int Run(const std::function<void()>& program) {
+std::span<const int> EndingSignals() {
+  return kHaltSignals;
+}
+
+// Whether the program shows its screen in a window: asked for, or started with no terminal on
+// its input while a display is there.
+bool InWindow(Display display) {
+  if (display == Display::Window) return true;
+#ifdef TITSCR_WINDOW
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return !isatty(STDIN_FILENO) && (set("DISPLAY") || set("WAYLAND_DISPLAY"));
+#else
+  return false;
+#endif
+}
+
+int Run(const std::function<void()>& program, Display display) {
+  if (InWindow(display)) {
+#ifdef TITSCR_WINDOW
+    return RunInWindow(program, ProgramName());
+#else
+    std::cerr << ProgramName() << ": this build has no window (it was built without SDL2)\n";
+    return 2;
+#endif
+  }
   Terminal terminal;
   if (std::string missing = terminal.Open(); !missing.empty()) {
     terminal.Close();

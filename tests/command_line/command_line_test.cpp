@@ -115,7 +115,8 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
 
 TEST_F(CommandLine, AnythingElseIsOneUsageLineAndExitCode2) {
   const std::vector<std::vector<std::string>> both = {
-      {"--bogus"}, {"-h"}, {"help"}, {"--help", "--version"}, {"--version", "x"}, {""}};
+      {"--bogus"},        {"-h"}, {"help"},          {"--help", "--version"},
+      {"--version", "x"}, {""},   {"--window", "x"}, {"--help", "--window"}};
   const std::vector<std::vector<std::string>> blathermill_only = {
       {"--sentences"},
       {"--sentences", "3"},
@@ -134,14 +135,36 @@ TEST_F(CommandLine, AnythingElseIsOneUsageLineAndExitCode2) {
     EXPECT_EQ(r.out, "") << shown;
     EXPECT_EQ(r.err, usage) << shown;
   };
-  const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
-  const std::string gb = "usage: gobrikboard [--help | --version]\n";
+  const std::string bm =
+      "usage: blathermill [--help | --version | --window | --sentences N FILE]\n";
+  const std::string gb = "usage: gobrikboard [--help | --version | --window]\n";
   for (const auto& args : both) {
     check(BLATHERMILL_PATH, args, bm);
     check(GOBRIKBOARD_PATH, args, gb);
   }
   for (const auto& args : blathermill_only) check(BLATHERMILL_PATH, args, bm);
   check(GOBRIKBOARD_PATH, {"--sentences", "1", "F"}, gb);
+}
+
+// Without a display a window cannot open; a build without the window says so. Either way one
+// line, and the program never falls back to the terminal it was not asked for.
+TEST_F(CommandLine, AWindowWithoutADisplayOrSupportIsOneLine) {
+  for (const std::string exe : {BLATHERMILL_PATH, GOBRIKBOARD_PATH}) {
+    const std::string name = fs::path(exe).filename().string();
+    const Result r = Run(exe, {"--window"});
+#ifdef TITSCR_TEST_HAS_WINDOW
+    EXPECT_EQ(r.code, 1) << name;
+    EXPECT_EQ(r.err, name +
+                         ": cannot open the window: no display (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set)\n");
+#else
+    EXPECT_EQ(r.code, 2) << name;
+    EXPECT_EQ(r.err, name + ": this build has no window (it was built without SDL2)\n");
+#endif
+    EXPECT_EQ(r.out, "") << name;
+    const Result help = Run(exe, {"--help"});
+    EXPECT_NE(help.out.find("--window"), std::string::npos) << name;
+  }
 }
 
 // Entries chosen so that every sentence is the same: one used entry in each list and no side

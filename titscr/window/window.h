@@ -1,0 +1,106 @@
+// The window behind the console: the screen model drawn as the PC's text mode drew it (see
+// raster.h) in a window of its own through SDL2, scaled by whole multiples, keys read from the
+// window. Closing the window is a hang-up; Ctrl-C a break; the ending signals end the program as
+// they do on the terminal.
+//
+// The wait blocks in SDL's event wait; the blinking text and cursor alone wake it, and only
+// while the window can be seen. Signal handlers only set a flag and write a byte to a pipe, which
+// a small thread turns into an event that wakes the wait.
+//
+// Failure: Open says what is missing (no display, no font); the wait ends the program with a Halt
+// as the terminal's does.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend.h"
+#include "pcfont.h"
+#include "raster.h"
+#include "screen.h"
+
+namespace titscr {
+
+class SdlWindow final : public Backend {
+ public:
+  // Milliseconds on a monotonic clock; the steady clock unless a test gives its own.
+  using Clock = std::function<uint64_t()>;
+  explicit SdlWindow(Clock clock = {});
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // How long blinking text and the cursor stay in one phase: 16 and 8 frames of the PC's 70 Hz.
+  static constexpr uint64_t kTextBlinkMs = 229, kCursorBlinkMs = 114;
+
+  // Opens the window titled `title`, each pixel `scale` pixels square (0: the largest whole
+  // multiple that leaves room on the display, at most 2); returns what is missing when it cannot.
+  std::string Open(const std::string& title, int scale = 0);
+  // Closes the window and gives the signals back; does nothing the second time.
+  void Close();
+
+  void Present(Screen& s) override;
+  void Wait(int ms, Screen& s, std::deque<char>& keys) override;
+  uint64_t Now() override;
+  int MaxRows() override { return Screen::kMaxRows; }
+  uint64_t ClockSeed() override;
+  void Uninterrupted(const std::function<void()>& work) override;
+  int PendingHalt() override;
+
+  // The window's pixels as 0xAARRGGBB, `w` x `h`, as last drawn.
+  std::vector<uint32_t> Pixels(int& w, int& h);
+  // Where the screen stands in the window now.
+  Placement Where() const { return place_; }
+  // SDL's number for the window, for events made up by a test.
+  uint32_t Id() const;
+  // The model as last shown.
+  const Screen& Shown() const { return shown_; }
+
+ private:
+  // The phases of the blinking things at `now`.
+  Phase PhaseAt(uint64_t now) const;
+  // When the next phase begins after `now`.
+  uint64_t NextPhaseChange(uint64_t now) const;
+  // Draws the changed cells of `s` (all after a resize) and shows them.
+  void Draw(const Screen& s, bool whole);
+  // Redraws what blinks when its phase has changed.
+  void Tick();
+  // Scales canvas rows first..last (0-based cells) into the window and shows them.
+  void Show(int first_row, int last_row, bool whole);
+  // Takes one event; may end the program.
+  void Take(const SDL_Event& e, std::deque<char>& keys);
+  // Puts the screen's text on the clipboard.
+  void CopyScreen();
+  // Starts and stops the handlers of the ending signals and the thread that wakes the wait.
+  void StartSignals();
+  void StopSignals();
+
+  Clock clock_;
+  SDL_Window* window_ = nullptr;
+  bool sdl_ = false;
+  bool visible_ = true;  // not minimised or hidden: the blink goes on
+  bool full_screen_ = false;
+  int fixed_scale_ = 0;
+  PcFont font_;
+  Screen shown_;        // the model as last presented
+  bool drawn_ = false;  // shown_ is on the canvas
+  Phase phase_;         // the phases the canvas was drawn in
+  uint64_t epoch_ = 0;  // when the phases started
+  std::vector<uint32_t> canvas_;
+  Placement place_;
+  uint32_t wake_event_ = 0;
+  std::thread waker_;
+  bool signals_ = false;
+};
+
+// Runs `program` in a window as Run does on the terminal; `name` for the messages. Returns the
+// exit code, 1 when the window cannot be opened.
+int RunInWindow(const std::function<void()>& program, const char* name);
+
+}  // namespace titscr
