@@ -65,7 +65,18 @@ void ScaleInto(const uint32_t* canvas, int canvas_w, const Box& src, const Place
       continue;
     }
     const uint32_t* from = canvas + static_cast<std::ptrdiff_t>(cy) * canvas_w;
-    for (int wx = x0; wx < x1; ++wx) row[wx] = from[(wx - p.x) / p.scale];
+    if (p.scale == 1) {
+      std::copy(from + (x0 - p.x), from + (x1 - p.x), row + x0);
+      continue;
+    }
+    // Each canvas pixel as a run of `scale` window pixels, the first run cut where it is clipped.
+    int cx = (x0 - p.x) / p.scale;
+    int run = p.scale - (x0 - p.x) % p.scale;
+    for (int wx = x0; wx < x1; ++cx, run = p.scale) {
+      const int n = std::min(run, x1 - wx);
+      std::fill_n(row + wx, n, from[cx]);
+      wx += n;
+    }
   }
 }
 

@@ -11,10 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <string_view>
 
 #include "console.h"
 #include "keymap.h"
@@ -207,6 +207,7 @@ void SdlWindow::Draw(const Screen& s, bool whole) {
   const bool cursor_turned = now.cursor_shown != phase_.cursor_shown;
   const bool cursor_moved = s.x() != shown_.x() || s.y() != shown_.y();
   int first = s.rows(), last = -1;
+  changed_.clear();
   for (int y = 1; y <= s.rows(); ++y) {
     for (int x = 1; x <= Screen::kCols; ++x) {
       const Cell& c = s.at(x, y);
@@ -214,6 +215,7 @@ void SdlWindow::Draw(const Screen& s, bool whole) {
       const bool changed = !(c == shown_.at(x, y)) || (text_turned && (c.attr & Blink)) ||
                            (at_cursor && (cursor_turned || cursor_moved));
       if (!changed) continue;
+      changed_.push_back({x, y});
       first = std::min(first, y - 1);
       last = std::max(last, y - 1);
     }
@@ -221,8 +223,7 @@ void SdlWindow::Draw(const Screen& s, bool whole) {
   shown_ = s;
   phase_ = now;
   if (last < 0) return;
-  for (int y = first + 1; y <= last + 1; ++y)
-    for (int x = 1; x <= Screen::kCols; ++x) RasteriseAt(shown_, x, y, now, font_, canvas_.data());
+  for (const auto& [x, y] : changed_) RasteriseAt(shown_, x, y, now, font_, canvas_.data());
   Show(first, last, false);
 }
 
@@ -343,17 +344,22 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
   (void)s;  // the window shows the model as presented; the blink needs no newer one
   const uint64_t end = ms < 0 ? UINT64_MAX : Now() + static_cast<uint64_t>(ms);
   const std::size_t before = keys.size();
+  // Each wait asks the display for its events once, before it sleeps (a wait of no time too);
+  // what that brought is then taken from SDL's queue without asking again. A loop that polls
+  // for keys (the dice) so costs one look at the display a call.
+  bool asked = false;
   for (;;) {
     if (halt_signal) EndAs(halt_signal);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Take(e, keys);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Take(e, keys);
     Tick();
     if (keys.size() != before) return;
     const uint64_t now = Now();
-    if (now >= end) return;
+    if (now >= end && asked) return;
     uint64_t until = end;
     if (visible_ && drawn_) until = std::min(until, NextPhaseChange(now));
-    const uint64_t span = std::min<uint64_t>(until - now, 60000);
+    const uint64_t span = until > now ? std::min<uint64_t>(until - now, 60000) : 0;
+    asked = true;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(span))) Take(e, keys);
   }
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backend.h"
@@ -36,8 +37,9 @@ class SdlWindow final : public Backend {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // How long blinking text and the cursor stay in one phase: 16 and 8 frames of the PC's 70 Hz.
-  static constexpr uint64_t kTextBlinkMs = 229, kCursorBlinkMs = 114;
+  // How long the cursor and blinking text stay in one phase: 8 and 16 frames of the PC's 70 Hz,
+  // the one twice the other so that both turn at the same wake.
+  static constexpr uint64_t kCursorBlinkMs = 114, kTextBlinkMs = 2 * kCursorBlinkMs;
 
   // Opens the window titled `title`, each pixel `scale` pixels square (0: the largest whole
   // multiple that leaves room on the display, at most 2); returns what is missing when it cannot.
@@ -93,6 +95,7 @@ class SdlWindow final : public Backend {
   Phase phase_;         // the phases the canvas was drawn in
   uint64_t epoch_ = 0;  // when the phases started
   std::vector<uint32_t> canvas_;
+  std::vector<std::pair<int, int>> changed_;  // the cells a frame draws anew
   Placement place_;
   uint32_t wake_event_ = 0;
   std::thread waker_;
