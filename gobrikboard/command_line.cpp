@@ -1,9 +1,10 @@
-// The game's command line: --help and --version; anything else is a usage error.
+// The game's command line: --help, --version and --window; anything else is a usage error.
 #include "command_line.h"
 
 #include <string>
 
 #include "board.h"
+#include "game.h"
 #include "titscr.h"
 #include "version.h"
 
@@ -15,13 +16,18 @@ int CommandLine(const std::vector<std::string_view>& args) {
   const std::string shipped =
       found.empty() ? "(none found: the game's board was not installed)" : titscr::FExpand(found);
   const titscr::About about{
-      "gobrikboard", release::kVersion, "[--help | --version]",
+      "gobrikboard", release::kVersion, "[--help | --version | --window]",
       "A dice board game of chasing and being chased, for two to four players at one\n"
       "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots,\n"
       "pellets, fruit and (in pellet time) ghosts; the others play ghosts, and a ghost\n"
       "that catches the Gobrik becomes the Gobrik.\n"
       "\n"
-      "Usage: gobrikboard [--help | --version]\n"
+      "Usage: gobrikboard [--help | --version | --window]\n"
+      "  --window        play in a window of its own, the PC text screen exactly;\n"
+      "                  from a desktop's menu (no terminal, a display) the game opens\n"
+      "                  its window by itself. In the window Alt+Enter switches to full\n"
+      "                  screen and back, Ctrl+Shift+C copies the screen's text, and\n"
+      "                  closing the window ends the game as a hang-up\n"
       "\n"
       "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
       "numeric keypad) move the piece one cell a step; after the first step any other\n"
@@ -48,11 +54,16 @@ int CommandLine(const std::vector<std::string_view>& args) {
           shipped +
           "\n"
           "\n"
-          "Exit status: 0 after a game; 1 when the game cannot start (no terminal, no\n"
-          "readable board); 2 for a command line not understood or a TITSCR_SEED that is\n"
-          "no whole number; 128 + the signal after Ctrl-C (130), Ctrl-\\ (131), a hang-up\n"
-          "(129) or a termination request (143).\n"
+          "Exit status: 0 after a game; 1 when the game cannot start (no terminal or\n"
+          "window, no readable board); 2 for a command line not understood, a TITSCR_SEED\n"
+          "that is no whole number or --window in a build without the window; 128 + the\n"
+          "signal after Ctrl-C (130), Ctrl-\\ (131), a hang-up (129, closing the window\n"
+          "too) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
+  if (!args.empty() && args[0] == "--window") {
+    if (args.size() > 1) return titscr::BadUsage(about, titscr::NotUnderstood(args[1]));
+    return titscr::Run(Game, titscr::Display::Window);
+  }
   return titscr::AnswerCommandLine(about, args);
 }
 

@@ -152,6 +152,9 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
           {{""}, "extra operand ''"},
           {{"--help", "--version"}, "extra operand '--version'"},
           {{"--version", "x"}, "extra operand 'x'"},
+          {{"--window", "x"}, "extra operand 'x'"},
+          {{"--window", "--help"}, "unrecognized option '--help'"},
+          {{"--help", "--window"}, "extra operand '--window'"},
       },
     blathermill_only[] = {
         {{"--sentences"}, "option '--sentences' needs a number and a data file"},
@@ -173,8 +176,9 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
     EXPECT_EQ(r.out, "") << shown;
     EXPECT_EQ(r.err, fs::path(exe).filename().string() + ": " + complaint + "\n" + usage) << shown;
   };
-  const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
-  const std::string gb = "usage: gobrikboard [--help | --version]\n";
+  const std::string bm =
+      "usage: blathermill [--help | --version | --window | --sentences N FILE]\n";
+  const std::string gb = "usage: gobrikboard [--help | --version | --window]\n";
   for (const auto& c : both) {
     check(BLATHERMILL_PATH, c.args, c.complaint, bm);
     check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
@@ -208,6 +212,27 @@ TEST_F(CommandLine, AnswersThatCannotBeWrittenSayWhyAndExitCode1) {
       Blathermill({"--sentences", "100000", sample}, {}, StandardOutput::kPipeWithoutReader);
   EXPECT_EQ(gone.code, 1);
   EXPECT_EQ(gone.err, "blathermill: cannot write the sentences: Broken pipe\n");
+}
+
+// Without a display a window cannot open; a build without the window says so. Either way one
+// line, and the program never falls back to the terminal it was not asked for.
+TEST_F(CommandLine, AWindowWithoutADisplayOrSupportIsOneLine) {
+  for (const std::string exe : {BLATHERMILL_PATH, GOBRIKBOARD_PATH}) {
+    const std::string name = fs::path(exe).filename().string();
+    const Result r = Run(exe, {"--window"});
+#ifdef TITSCR_TEST_HAS_WINDOW
+    EXPECT_EQ(r.code, 1) << name;
+    EXPECT_EQ(r.err, name +
+                         ": cannot start: no display for the window (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set)\n");
+#else
+    EXPECT_EQ(r.code, 2) << name;
+    EXPECT_EQ(r.err, name + ": this build has no window (it was built without SDL2)\n");
+#endif
+    EXPECT_EQ(r.out, "") << name;
+    const Result help = Run(exe, {"--help"});
+    EXPECT_NE(help.out.find("--window"), std::string::npos) << name;
+  }
 }
 
 // Entries chosen so that every sentence is the same: one used entry in each list and no side
