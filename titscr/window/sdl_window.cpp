@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "display_fd.h"
 #include "keymap.h"
 #include "screen_text.h"
 #include "signals.h"
@@ -108,11 +109,12 @@ std::string SdlWindow::OpenScaled(int scale) {
   SDL_SetWindowMinimumSize(window_, w, h);
   wake_event_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();
+  display_fd_ = DisplayFd(window_);
   if (std::string failed = StartSignals(); !failed.empty()) return failed;
   epoch_ = Now();
   // Black until the first frame.
   canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kOpaque);
-  Show(0, shown_.rows() - 1, true);
+  Show(true);
   return {};
 }
 
@@ -137,11 +139,12 @@ void SdlWindow::Close(const Screen* last) {
 
 std::string SdlWindow::StartSignals() {
   if (std::string failed = handlers_.Open(); !failed.empty()) return failed;
-  if (pipe(stop_) != 0) {
-    handlers_.Close();
-    return std::string("no pipe for signals: ") + std::strerror(errno);
-  }
   handlers_.Install();
+  signals_ = true;
+  // A wait that sleeps in poll sees the handlers' pipe itself; one that sleeps in SDL's wait
+  // needs a thread to turn the pipe's bytes into events.
+  if (display_fd_ >= 0) return {};
+  if (pipe(stop_) != 0) return std::string("no pipe for signals: ") + std::strerror(errno);
   // The thread never takes a signal itself: they stay with the program's thread and its holds.
   sigset_t before;
   MaskEndingSignals(SIG_BLOCK, &before);
@@ -161,18 +164,19 @@ std::string SdlWindow::StartSignals() {
     }
   });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  signals_ = true;
   return {};
 }
 
 void SdlWindow::StopSignals() {
   if (!signals_) return;
-  const char b = 0;
-  if (write(stop_[1], &b, 1) < 0) {
+  if (waker_.joinable()) {
+    const char b = 0;
+    if (write(stop_[1], &b, 1) < 0) {
+    }
+    waker_.join();
   }
-  waker_.join();
   for (int& fd : stop_) {
-    close(fd);
+    if (fd >= 0) close(fd);
     fd = -1;
   }
   handlers_.Close();
@@ -218,56 +222,81 @@ void SdlWindow::Draw(const Screen& s, bool whole) {
     shown_ = s;
     phase_ = now;
     drawn_ = true;
-    Show(0, s.rows() - 1, true);
+    Show(true);
     return;
   }
   const bool text_turned = now.text_shown != phase_.text_shown;
   const bool cursor_turned = now.cursor_shown != phase_.cursor_shown;
   const bool cursor_moved = s.x() != shown_.x() || s.y() != shown_.y();
-  int first = s.rows(), last = -1;
-  changed_.clear();
+  boxes_.clear();
   for (int y = 1; y <= s.rows(); ++y) {
-    for (int x = 1; x <= Screen::kCols; ++x) {
-      const Cell& c = s.at(x, y);
-      const bool at_cursor = (x == s.x() && y == s.y()) || (x == shown_.x() && y == shown_.y());
-      const bool changed = !(c == shown_.at(x, y)) || (text_turned && (c.attr & Blink)) ||
-                           (at_cursor && (cursor_turned || cursor_moved));
-      if (!changed) continue;
-      changed_.push_back({x, y});
-      first = std::min(first, y - 1);
-      last = std::max(last, y - 1);
+    int first = 0, last = 0;  // the run of changed cells being gathered
+    for (int x = 1; x <= Screen::kCols + kRunGap + 1; ++x) {
+      bool changed = false;
+      if (x <= Screen::kCols) {
+        const Cell& c = s.at(x, y);
+        const bool at_cursor = (x == s.x() && y == s.y()) || (x == shown_.x() && y == shown_.y());
+        changed = !(c == shown_.at(x, y)) || (text_turned && (c.attr & Blink)) ||
+                  (at_cursor && (cursor_turned || cursor_moved));
+      }
+      if (changed) {
+        RasteriseAt(s, x, y, now, font_, canvas_.data());
+        if (!first) first = x;
+        last = x;
+        continue;
+      }
+      // A run ends where a few cells stay as they were: the blinking frame's two sides go as
+      // two cells, not as the row between them.
+      if (!first || x - last <= kRunGap) continue;
+      AddBox({(first - 1) * kCellWidth, (y - 1) * kCellHeight, (last - first + 1) * kCellWidth,
+              kCellHeight});
+      first = last = 0;
     }
   }
   shown_ = s;
   phase_ = now;
-  if (last < 0) return;
-  for (const auto& [x, y] : changed_) RasteriseAt(shown_, x, y, now, font_, canvas_.data());
-  Show(first, last, false);
+  if (!boxes_.empty()) Show(false);
 }
 
-void SdlWindow::Show(int first_row, int last_row, bool whole) {
+void SdlWindow::AddBox(const Box& b) {
+  // A change that runs down a column (a box's side) goes as one rectangle.
+  for (auto it = boxes_.rbegin(); it != boxes_.rend() && it->y + it->h >= b.y; ++it) {
+    if (it->y + it->h == b.y && it->x == b.x && it->w == b.w) {
+      it->h += b.h;
+      return;
+    }
+  }
+  boxes_.push_back(b);
+}
+
+void SdlWindow::Show(bool whole) {
   if (!window_) return;
+  // Whatever SDL asks of the display may bring events along, into Xlib's queue: the next wait
+  // takes them before it sleeps.
+  pump_ = true;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   const int rows = static_cast<int>(canvas_.size()) / CanvasWidth() / kCellHeight;
   place_ = Fit(surface->w, surface->h, CanvasWidth(), CanvasHeight(rows));
-  Box src{0, first_row * kCellHeight, CanvasWidth(), (last_row - first_row + 1) * kCellHeight};
-  if (whole) src = {0, 0, CanvasWidth(), CanvasHeight(rows)};
+  const Box all{0, 0, CanvasWidth(), CanvasHeight(rows)};
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (SameLayout(surface)) {
     auto* px = static_cast<uint32_t*>(surface->pixels);
     const int pitch = surface->pitch / 4;
-    if (whole)
+    if (whole) {
       for (int y = 0; y < surface->h; ++y)
         std::fill(px + static_cast<std::ptrdiff_t>(y) * pitch,
                   px + static_cast<std::ptrdiff_t>(y) * pitch + surface->w, kOpaque);
-    ScaleInto(canvas_.data(), CanvasWidth(), src, place_, px, pitch, surface->w, surface->h);
+      ScaleInto(canvas_.data(), CanvasWidth(), all, place_, px, pitch, surface->w, surface->h);
+    } else {
+      for (const Box& b : boxes_)
+        ScaleInto(canvas_.data(), CanvasWidth(), b, place_, px, pitch, surface->w, surface->h);
+    }
   } else {
     // Any other layout: the whole window through a buffer in ours.
     std::vector<uint32_t> buf(
         static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h), kOpaque);
-    src = {0, 0, CanvasWidth(), CanvasHeight(rows)};
-    ScaleInto(canvas_.data(), CanvasWidth(), src, place_, buf.data(), surface->w, surface->w,
+    ScaleInto(canvas_.data(), CanvasWidth(), all, place_, buf.data(), surface->w, surface->w,
               surface->h);
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, buf.data(), surface->w * 4,
                       surface->format->format, surface->pixels, surface->pitch);
@@ -278,11 +307,18 @@ void SdlWindow::Show(int first_row, int last_row, bool whole) {
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  const Box d = Placed(src, place_);
-  SDL_Rect r{std::max(d.x, 0), std::max(d.y, 0), 0, 0};
-  r.w = std::min(d.x + d.w, surface->w) - r.x;
-  r.h = std::min(d.y + d.h, surface->h) - r.y;
-  if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  // Only the rectangles that changed go to the display: a blink is one cell, not the rows
+  // between it and the cursor.
+  rects_.clear();
+  for (const Box& b : boxes_) {
+    const Box d = Placed(b, place_);
+    SDL_Rect r{std::max(d.x, 0), std::max(d.y, 0), 0, 0};
+    r.w = std::min(d.x + d.w, surface->w) - r.x;
+    r.h = std::min(d.y + d.h, surface->h) - r.y;
+    if (r.w > 0 && r.h > 0) rects_.push_back(r);
+  }
+  if (!rects_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void SdlWindow::Tick() {
@@ -295,6 +331,7 @@ void SdlWindow::Present(Screen& s) {
 }
 
 void SdlWindow::CopyScreen() {
+  pump_ = true;
   SDL_SetClipboardText(ScreenText(shown_).c_str());
 }
 
@@ -338,6 +375,7 @@ void SdlWindow::Take(const SDL_Event& e, std::deque<char>& keys) {
         case KeyAction::ToggleFullScreen:
           if (e.key.repeat) return;
           full_screen_ = !full_screen_;
+          pump_ = true;
           SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
           return;
         case KeyAction::CopyScreen:
@@ -362,23 +400,38 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
   (void)s;  // the window shows the model as presented; the blink needs no newer one
   const uint64_t end = ms < 0 ? UINT64_MAX : Now() + static_cast<uint64_t>(ms);
   const std::size_t before = keys.size();
-  // Each wait asks the display for its events once, before it sleeps (a wait of no time too);
-  // what that brought is then taken from SDL's queue without asking again. A loop that polls
-  // for keys (the dice) so costs one look at the display a call.
-  bool asked = false;
+  // A wait of no time still looks at the display once.
+  bool looked = false;
   for (;;) {
     if (PendingHalt()) HandleSignals();
+    if (pump_ && display_fd_ >= 0) {
+      pump_ = false;
+      SDL_PumpEvents();
+    }
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Take(e, keys);
     Tick();
     if (keys.size() != before) return;
     const uint64_t now = Now();
-    if (now >= end && asked) return;
-    uint64_t until = end;
-    until = std::min(until, NextBlinkWake(now));
-    const uint64_t span = until > now ? std::min<uint64_t>(until - now, 60000) : 0;
-    asked = true;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(span))) Take(e, keys);
+    // What the blink's update brought along is taken before the wait ends or sleeps.
+    if (pump_ && display_fd_ >= 0) continue;
+    if (now >= end && looked) return;
+    const uint64_t until = std::min(end, NextBlinkWake(now));
+    const int span = until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000)) : 0;
+    looked = true;
+    if (display_fd_ < 0) {
+      if (SDL_WaitEventTimeout(&e, span)) Take(e, keys);
+      continue;
+    }
+    // Asleep until the display or a signal has something, or the time is up; the connection is
+    // read only when it has.
+    pollfd fds[2] = {{display_fd_, POLLIN, 0}, {handlers_.wake_fd(), POLLIN, 0}};
+    if (poll(fds, 2, span) <= 0) continue;
+    if (fds[0].revents) pump_ = true;
+    if (fds[1].revents) {
+      handlers_.DrainWake();
+      HandleSignals();
+    }
   }
 }
 

@@ -3,9 +3,11 @@
 // multiples; keys are read from the window. Closing the window is a hang-up; Ctrl-C a break; the
 // ending signals end the program as they do on the terminal.
 //
-// The wait blocks in SDL's event wait; the blinking text and cursor alone wake it, and only while
-// the window can be seen. The signal handlers (sys) only note what came and
-// write a byte to their pipe, which a small thread turns into an event that wakes the wait.
+// The wait sleeps in poll on the display's connection and the signal handlers' pipe (sys), and
+// reads the connection only when it has something: a loop that polls for keys twenty times a
+// second (the dice) costs a poll a call. The blinking text and cursor alone wake it, and only
+// while the window can be seen. Where the display has no descriptor we know (any driver but
+// X11's), the wait sleeps in SDL's own, and a small thread turns the pipe's bytes into events.
 //
 // Failure: Open says what is missing (no display, no font); the wait ends the program with a
 // Halt as the terminal's does.
@@ -41,6 +43,9 @@ class SdlWindow final : public DeviceBackend {
   // How long the cursor and blinking text stay in one phase: 8 and 16 frames of the PC's 70 Hz,
   // the one twice the other so that both turn at the same wake.
   static constexpr uint64_t kCursorBlinkMs = 114, kTextBlinkMs = 2 * kCursorBlinkMs;
+  // How many cells that stay as they were a run of changed cells may span before it is sent as
+  // two rectangles.
+  static constexpr int kRunGap = 2;
 
   // Opens the window at the largest whole scale that leaves room on the display, at most 2.
   std::string Open() override { return OpenScaled(0); }
@@ -76,8 +81,10 @@ class SdlWindow final : public DeviceBackend {
   void Draw(const Screen& s, bool whole);
   // Redraws what blinks when its phase has changed.
   void Tick();
-  // Scales canvas rows first..last (0-based cells) into the window and shows them.
-  void Show(int first_row, int last_row, bool whole);
+  // Adds a box a frame changed, joined to the one just above it when they line up.
+  void AddBox(const Box& b);
+  // Scales the canvas into the window and shows it: whole, or the boxes a frame changed.
+  void Show(bool whole);
   // Takes one event; may end the program.
   void Take(const SDL_Event& e, std::deque<char>& keys);
   // Acts on what the signal handlers noted: ends the program, or stops it until continued.
@@ -100,9 +107,12 @@ class SdlWindow final : public DeviceBackend {
   Phase phase_;         // the phases the canvas was drawn in
   uint64_t epoch_ = 0;  // when the phases started
   std::vector<uint32_t> canvas_;
-  std::vector<std::pair<int, int>> changed_;  // the cells a frame draws anew
+  std::vector<Box> boxes_;       // what a frame drew anew, in canvas pixels
+  std::vector<SDL_Rect> rects_;  // the same in the window
   Placement place_;
   uint32_t wake_event_ = 0;
+  int display_fd_ = -1;  // the display's connection, when the wait can sleep on it
+  bool pump_ = true;     // Xlib may hold events read along with something else
   SignalHandlers handlers_;
   int stop_[2] = {-1, -1};  // ends the thread that wakes the wait
   std::thread waker_;
