@@ -372,6 +372,26 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
         << m.manual << "'s example does not copy " << (first / m.data);
   }
 
+#ifdef TITSCR_TEST_DESKTOP_DATADIR
+  // A desktop's menu starts the installed program by the full path its entry names, into its
+  // window, under the icon installed beside it.
+  const struct {
+    std::string name;
+    fs::path program;
+  } entries[] = {{"blathermill", first / BLATHERMILL_BINDIR / "blathermill"},
+                 {"gobrikboard", first / GOBRIKBOARD_BINDIR / "gobrikboard"}};
+  for (const auto& e : entries) {
+    const fs::path share = first / TITSCR_TEST_DESKTOP_DATADIR;
+    const std::string entry = Slurp(share / "applications" / (e.name + ".desktop"));
+    EXPECT_NE(entry.find("\nExec=" + e.program.string() + " --window\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nIcon=" + e.name + "\n"), std::string::npos) << entry;
+    for (const char* size : {"16x16", "48x48", "256x256"})
+      EXPECT_TRUE(fs::exists(share / "icons/hicolor" / size / "apps" / (e.name + ".png")))
+          << e.name << " " << size;
+  }
+#endif
+
   const fs::path moved = dir_ / "moved";
   fs::rename(first, moved);
   const fs::path board = moved / GOBRIKBOARD_DATADIR / "board.dat";
