@@ -5,9 +5,11 @@
 //   programs_bench GOBRIKBOARD BLATHERMILL BOARD_DAT SAMPLE_BMD [--steps=N] [--terms=all|T,T..]
 //                  [--slow-link=SECONDS]
 //
-// --terms: the terminal types to measure (default xterm-256color; all: the six of the table in
-// the performance notes). --slow-link: also run each program over a 9600-baud line, waiting this
-// long in each state before the key that leaves it (default 0: not at all).
+// --terms: the terminal types to measure (default xterm-256color; all: the nine of the table in
+// the performance notes); "tmux:T" and "screen:T" run the programs inside a real tmux or GNU
+// screen that declares type T, itself in the emulated xterm-256color. --slow-link: also run each
+// program over a 9600-baud line (straight in the emulator only), waiting this long in each state
+// before the key that leaves it (default 0: not at all).
 //
 // The game is played on the shipped board with two changes that keep every move free of events
 // that stop it for a while: the Gobrik's row is swept of dots and the ghosts start on a row of
@@ -49,8 +51,9 @@ constexpr int kSlowLinkBytesPerSecond = 960;
 // How long a step of the scripted sessions may wait for the screen over the slow line.
 constexpr Ms kSlowTimeout(180000);
 
-const char* const kAllTerms[] = {"xterm-256color", "xterm", "screen",
-                                 "tmux-256color",  "linux", "vt100"};
+const char* const kAllTerms[] = {"xterm-256color", "xterm", "screen",      "tmux-256color",
+                                 "linux",          "vt100", "tmux:screen", "tmux:tmux-256color",
+                                 "screen:screen"};
 
 // Stops the bench with what went wrong.
 void Need(const testing::AssertionResult& r) {
@@ -60,6 +63,129 @@ void Need(const testing::AssertionResult& r) {
 double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A scratch folder, removed at the end.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    char pattern[] = "/tmp/programs-bench-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// A column of the table: a terminal type straight in the emulated terminal ("xterm"), or one
+// inside a real multiplexer that runs in it ("tmux:tmux-256color", "screen:screen").
+struct Column {
+  std::string multiplexer;  // empty, "tmux" or "screen"
+  std::string term;         // the type the program is told it runs on
+};
+
+Column ColumnOf(const std::string& name) {
+  const auto colon = name.find(':');
+  if (colon == std::string::npos) return {"", name};
+  Column c{name.substr(0, colon), name.substr(colon + 1)};
+  if (c.multiplexer != "tmux" && c.multiplexer != "screen")
+    throw std::runtime_error("no multiplexer \"" + c.multiplexer + "\" (tmux or screen)");
+  return c;
+}
+
+// Whether a column runs inside a real multiplexer.
+bool Inside(const std::string& column) {
+  return !ColumnOf(column).multiplexer.empty();
+}
+
+// A program under measurement. Inside a multiplexer the pseudo-terminal holds the multiplexer's
+// client, and tally stands between the multiplexer and the program to count the program's own
+// bytes; its process id and peak memory come from tally's files.
+class Run {
+ public:
+  Run(const e2e::Launch& program, const std::string& column, const TempDir& dir)
+      : column_(ColumnOf(column)), folder_(dir.path) {
+    e2e::Launch l = program;
+    if (column_.multiplexer.empty()) {
+      l.term = column_.term;
+      pty_ = std::make_unique<PtySession>(l);
+      return;
+    }
+    log_ = (folder_ / "tally.log").string();
+    std::vector<std::string> inner = {TALLY_PROGRAM, log_, program.program};
+    inner.insert(inner.end(), program.args.begin(), program.args.end());
+    l.term = "xterm-256color";  // the emulator the multiplexer draws on
+    if (column_.multiplexer == "tmux") {
+      const std::string conf = (folder_ / "tmux.conf").string();
+      std::ofstream(conf) << "set -g status off\nset -g default-terminal " << column_.term << "\n";
+      l.program = "/usr/bin/tmux";
+      l.args = {"-f", conf, "-S", Socket(), "new-session", "-x", "80", "-y", "25"};
+    } else {
+      const std::string rc = (folder_ / "screenrc").string();
+      std::ofstream(rc) << "startup_message off\nterm " << column_.term << "\n";
+      std::filesystem::create_directory(folder_ / "screens");
+      std::filesystem::permissions(folder_ / "screens", std::filesystem::perms::owner_all);
+      l.env.emplace_back("SCREENDIR", (folder_ / "screens").string());
+      l.program = "/usr/bin/screen";
+      l.args = {"-c", rc, "-S", "bench"};
+    }
+    l.args.insert(l.args.end(), inner.begin(), inner.end());
+    pty_ = std::make_unique<PtySession>(l);
+  }
+  ~Run() {
+    pty_.reset();
+    // A multiplexer's server outlives its client: ended here with whatever it still runs.
+    if (column_.multiplexer == "tmux") {
+      std::system(("/usr/bin/tmux -S " + Socket() + " kill-server 2>/dev/null").c_str());
+    } else if (!column_.multiplexer.empty()) {
+      std::system(("SCREENDIR=" + (folder_ / "screens").string() +
+                   " /usr/bin/screen -S bench -X quit >/dev/null 2>&1")
+                      .c_str());
+    }
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  PtySession& pty() { return *pty_; }
+  // The bytes the program has written so far.
+  std::size_t Bytes() const {
+    if (log_.empty()) return pty_->BytesWritten();
+    std::error_code e;
+    const auto n = std::filesystem::file_size(log_, e);
+    return e ? 0 : static_cast<std::size_t>(n);
+  }
+  // The program's process id (waiting for tally to start it).
+  pid_t Pid() {
+    if (log_.empty()) return pty_->pid();
+    if (pid_ > 0) return pid_;
+    Need(pty_->WaitUntil([&] { return std::filesystem::exists(log_ + ".pid"); }, "the program"));
+    pid_ = std::stoi(ReadAll(log_ + ".pid"));
+    return pid_;
+  }
+  // The peak resident memory in KiB once the program has ended cleanly.
+  long EndedPeakKiB(const char* name) {
+    const auto end = pty_->WaitExit(Ms(10000));
+    if (!end || !end->exited || end->code != 0)
+      throw std::runtime_error(std::string(name) + " did not end cleanly: " +
+                               (end ? e2e::Describe(*end) : "still running"));
+    if (log_.empty()) return end->usage.ru_maxrss;
+    Need(pty_->WaitUntil([&] { return std::filesystem::exists(log_ + ".rss"); }, "the end"));
+    return std::stol(ReadAll(log_ + ".rss"));
+  }
+
+ private:
+  std::string Socket() const { return (folder_ / "tmux.socket").string(); }
+
+  Column column_;
+  std::filesystem::path folder_;
+  std::string log_;  // the program's bytes, logged by tally; empty: counted by the session
+  std::unique_ptr<PtySession> pty_;
+  pid_t pid_ = 0;
+};
 
 // Reads output until none has come for `quiet`; gives up after `limit`.
 void Settle(PtySession& s, Ms quiet = Ms(40), Ms limit = Ms(5000)) {
@@ -98,28 +224,31 @@ struct Wait {
   double share = 0, bytes = 0, writes = 0, wakeups = 0;
 };
 
-Wait Idle(PtySession& s, int ms) {
-  const ProcessCounts from = Counts(s.pid());
-  const std::size_t bytes_from = s.BytesWritten();
+Wait Idle(Run& r, int ms) {
+  PtySession& s = r.pty();
+  const ProcessCounts from = Counts(r.Pid());
+  const std::size_t bytes_from = r.Bytes();
   const auto start = Clock::now();
   const auto until = start + Ms(ms);
   while (Clock::now() < until) s.Pump(Ms(20));
-  const ProcessCounts to = Counts(s.pid());
+  const ProcessCounts to = Counts(r.Pid());
   const double t = Since(start);
   return {100 * (to.run_seconds - from.run_seconds) / t,
-          static_cast<double>(s.BytesWritten() - bytes_from) / t,
+          static_cast<double>(r.Bytes() - bytes_from) / t,
           static_cast<double>(to.writes - from.writes) / t,
           static_cast<double>(to.runs - from.runs) / t};
 }
 
 // Starts a program and returns the milliseconds from the start to the end of its first burst of
 // output (its first complete frame): the last byte before a quiet spell.
-double FirstFrame(std::unique_ptr<PtySession>& s, const e2e::Launch& l) {
+double FirstFrame(std::unique_ptr<Run>& r, const e2e::Launch& l, const std::string& column,
+                  const TempDir& dir) {
   const auto start = Clock::now();
-  s = std::make_unique<PtySession>(l);
-  if (s->Pump(Ms(5000)) == 0) throw std::runtime_error(l.program + " wrote nothing");
+  r = std::make_unique<Run>(l, column, dir);
+  PtySession& s = r->pty();
+  if (s.Pump(Ms(5000)) == 0) throw std::runtime_error(l.program + " wrote nothing");
   auto last = Clock::now();
-  while (s->Pump(Ms(15)) > 0) last = Clock::now();
+  while (s.Pump(Ms(15)) > 0) last = Clock::now();
   return std::chrono::duration<double, std::milli>(last - start).count();
 }
 
@@ -160,31 +289,18 @@ int SentTwice(const PtySession& s, const std::vector<int>& mark) {
   return n;
 }
 
-// The peak resident memory in KiB once the program has ended cleanly.
-long EndedPeakKiB(PtySession& s, const char* name) {
-  const auto end = s.WaitExit(Ms(10000));
-  if (!end || !end->exited || end->code != 0)
-    throw std::runtime_error(std::string(name) + " did not end cleanly: " +
-                             (end ? e2e::Describe(*end) : "still running"));
-  return end->usage.ru_maxrss;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A scratch folder, removed at the end.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    char pattern[] = "/tmp/programs-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
+// Resizes the window to `cols` x 25 and waits until the program has painted its screen again
+// and written nothing more for a while (a multiplexer may pass the new size on later).
+void Repaint(Run& r, int cols) {
+  PtySession& s = r.pty();
+  const std::size_t from = r.Bytes();
+  s.Resize(cols, 25);
+  Need(s.WaitUntil([&] { return r.Bytes() > from; }, "the repaint"));
+  for (std::size_t seen = 0; seen != r.Bytes();) {
+    seen = r.Bytes();
+    Settle(s, Ms(60));
   }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
+}
 
 // The shipped board with the Gobrik's row swept of dots and the ghosts started on their own row.
 std::string BenchBoard(const std::string& shipped) {
@@ -212,7 +328,8 @@ struct SlowKey {
   bool taken = false;
 };
 
-enum Slow { kTitle, kDice, kStream, kSaver, kSlowCount };
+// The states timed over the slow line; the last two on a terminal that never answers a query.
+enum Slow { kTitle, kDice, kStream, kSaver, kSilentTitle, kSilentStream, kSlowCount };
 
 // Everything the bench measures on one terminal type.
 struct Figures {
@@ -241,12 +358,11 @@ struct Walker {
   }
 };
 
-e2e::Launch GameLaunch(const std::string& program, const TempDir& dir, const std::string& term) {
+e2e::Launch GameLaunch(const std::string& program, const TempDir& dir) {
   e2e::Launch l;
   l.program = program;
   l.env = {{"TITSCR_SEED", "2024"}};
   l.cwd = dir.path.string();
-  l.term = term;
   return l;
 }
 
@@ -271,16 +387,17 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
                Figures& f) {
   TempDir dir;
   WriteBoard(dir, shipped_board);
-  std::unique_ptr<PtySession> sp;
-  f.game_first_ms = FirstFrame(sp, GameLaunch(program, dir, f.term));
-  PtySession& s = *sp;
+  std::unique_ptr<Run> run;
+  f.game_first_ms = FirstFrame(run, GameLaunch(program, dir), f.term, dir);
+  Run& r = *run;
+  PtySession& s = r.pty();
   Need(s.WaitForText("Press any key to continue"));
-  f.title_paint = s.BytesWritten();
-  f.title = Idle(s, 3000);
+  f.title_paint = r.Bytes();
+  f.title = Idle(r, 3000);
   s.Send(" ");
   Need(s.WaitForText("How many players?"));
   Settle(s);
-  f.prompt = Idle(s, 3000);
+  f.prompt = Idle(r, 3000);
   s.Send("2\r");
   Answer(s, "Player 1?", "Ann\r");
   Answer(s, "Player 2?", "Bob\r");
@@ -288,7 +405,7 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
     Need(s.WaitUntil([&] { return RollOffRoll(s, roll); }, "a roll of the roll-off"));
     if (roll == 1) {
       Settle(s);
-      f.dice = Idle(s, 3000);
+      f.dice = Idle(r, 3000);
     }
     s.Send(" ");
   }
@@ -317,26 +434,24 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
         "the next turn"));
     Settle(s);
     if (counting) {
-      f.turn_bytes.push_back(s.BytesWritten() - turn_from);
+      f.turn_bytes.push_back(r.Bytes() - turn_from);
       f.turn_roll.push_back(roll_key);
-      f.move_end_bytes.push_back(s.BytesWritten() - move_end_from);
+      f.move_end_bytes.push_back(r.Bytes() - move_end_from);
       f.turn_twice.push_back(twice + SentTwice(s, mark));
       counting = false;
       // A whole repaint of this same screen: a resize makes the terminal backend paint all of
       // it again from a cleared terminal; the repaint back at 80x25 is the one counted.
       const std::string before = s.Dump();
-      s.Resize(81, 25);
-      Settle(s);
-      const std::size_t from = s.BytesWritten();
-      s.Resize(80, 25);
-      Settle(s);
-      f.repaint_bytes.push_back(s.BytesWritten() - from);
+      Repaint(r, 81);
+      const std::size_t from = r.Bytes();
+      Repaint(r, 80);
+      f.repaint_bytes.push_back(r.Bytes() - from);
       if (s.Dump() != before)
         throw std::runtime_error("the repaint changed the screen from\n" + before + "to\n" +
                                  s.Dump());
     }
     const bool done = static_cast<int>(f.step_ms.size()) >= steps;
-    turn_from = s.BytesWritten();
+    turn_from = r.Bytes();
     twice = 0;
     mark = Sends(s);
     s.Send(" ");
@@ -356,7 +471,7 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
       const int to = w.Next();
       if (k == total) {
         counting = true;
-        move_end_from = s.BytesWritten();
+        move_end_from = r.Bytes();
       }
       twice += SentTwice(s, mark);
       mark = Sends(s);
@@ -380,7 +495,7 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
   s.Send("q");
   Answer(s, "Does everyone want to quit?", "y\r");
   Answer(s, "I hope you enjoyed the game", " ");
-  f.game_peak_kib = EndedPeakKiB(s, "gobrikboard");
+  f.game_peak_kib = r.EndedPeakKiB("gobrikboard");
 }
 
 // The rows of the emulator's screen, 1 to 25.
@@ -392,26 +507,27 @@ std::vector<std::string> Rows(const PtySession& s) {
 
 // Runs the sentence stream until `count` sentences have scrolled the screen, counting each one's
 // bytes beside its length.
-void BenchSentences(PtySession& s, int count, Figures& f) {
+void BenchSentences(Run& r, int count, Figures& f) {
+  PtySession& s = r.pty();
   // Each sentence is one burst of output, a pause of 100 ms apart.
   const auto give_up = Clock::now() + Ms(30000);
   std::vector<std::string> prev = Rows(s);
   int prev_y = s.screen().CursorY();
-  const double run_from = Counts(s.pid()).run_seconds;
+  const double run_from = Counts(r.Pid()).run_seconds;
   std::optional<Clock::time_point> stream_from;
   double stream_run_from = run_from;
   while (static_cast<int>(f.sentence_bytes.size()) < count) {
     if (Clock::now() > give_up) throw std::runtime_error("the sentences stopped coming");
-    const std::size_t from = s.BytesWritten();
+    const std::size_t from = r.Bytes();
     if (s.Pump(Ms(1000)) == 0) continue;
     while (s.Pump(Ms(30)) > 0) {
     }
-    const std::size_t bytes = s.BytesWritten() - from;
+    const std::size_t bytes = r.Bytes() - from;
     std::vector<std::string> cur = Rows(s);
     if (prev_y == 25) {
       if (!stream_from) {
         stream_from = Clock::now();
-        stream_run_from = Counts(s.pid()).run_seconds;
+        stream_run_from = Counts(r.Pid()).run_seconds;
       }
       // The rows the screen scrolled by: the old screen moved up by that many.
       int up = 0;
@@ -433,17 +549,15 @@ void BenchSentences(PtySession& s, int count, Figures& f) {
     prev_y = s.screen().CursorY();
   }
   if (stream_from)
-    f.stream_share = 100 * (Counts(s.pid()).run_seconds - stream_run_from) / Since(*stream_from);
+    f.stream_share = 100 * (Counts(r.Pid()).run_seconds - stream_run_from) / Since(*stream_from);
 }
 
-e2e::Launch MillLaunch(const std::string& program, const TempDir& dir, const std::string& sample,
-                       const std::string& term) {
+e2e::Launch MillLaunch(const std::string& program, const TempDir& dir, const std::string& sample) {
   std::filesystem::copy_file(sample, dir.path / "SAMPLE.BMD");
   e2e::Launch l;
   l.program = program;
   l.env = {{"TITSCR_SEED", "42"}};
   l.cwd = dir.path.string();
-  l.term = term;
   return l;
 }
 
@@ -467,18 +581,19 @@ void ToSentences(PtySession& s, const char* delay, bool load, Ms timeout) {
 // the screen saver.
 void BenchMill(const std::string& program, const std::string& sample, Figures& f) {
   TempDir dir;
-  std::unique_ptr<PtySession> sp;
-  f.mill_first_ms = FirstFrame(sp, MillLaunch(program, dir, sample, f.term));
-  PtySession& s = *sp;
+  std::unique_ptr<Run> run;
+  f.mill_first_ms = FirstFrame(run, MillLaunch(program, dir, sample), f.term, dir);
+  Run& r = *run;
+  PtySession& s = r.pty();
   ToSentences(s, "100", true, Ms(5000));
-  BenchSentences(s, 40, f);
+  BenchSentences(r, 40, f);
   s.Send("x");
   Answer(s, "Press a key to return to menu", " ");
   Need(s.WaitForText("Choose one of the following:"));
 
   ToSentences(s, "5000", false, Ms(5000));
   Settle(s);
-  f.pause = Idle(s, 3000);
+  f.pause = Idle(r, 3000);
   s.Send("x");
   Answer(s, "Press a key to return to menu", " ");
   Need(s.WaitForText("Choose one of the following:"));
@@ -487,11 +602,11 @@ void BenchMill(const std::string& program, const std::string& sample, Figures& f
   Need(s.WaitForText("SCREEN SAVER"));
   Need(s.WaitUntil([&] { return !s.screen().Contains("SCREEN SAVER"); }, "the saver's digits",
                    Ms(10000)));
-  f.saver = Idle(s, 3000);
+  f.saver = Idle(r, 3000);
   s.Send(" ");
   Need(s.WaitForText("Choose one of the following:"));
   Answer(s, "Your Choice:", "14\r");
-  f.mill_peak_kib = EndedPeakKiB(s, "blathermill");
+  f.mill_peak_kib = r.EndedPeakKiB("blathermill");
 }
 
 // Waits `wait_s` in the state reached (and then until `ready`, when given), then types `key` and
@@ -520,18 +635,22 @@ SlowKey TimeKey(PtySession& s, double wait_s, std::string_view key,
 SlowKey SlowRun(Slow which, const std::string& game, const std::string& board,
                 const std::string& mill, const std::string& sample, const std::string& term,
                 double wait_s) {
+  const bool silent = which == kSilentTitle || which == kSilentStream;
+  if (silent) which = which == kSilentTitle ? kTitle : kStream;
   TempDir dir;
   e2e::Launch l;
   if (which == kTitle || which == kDice) {
     WriteBoard(dir, board);
-    l = GameLaunch(game, dir, term);
+    l = GameLaunch(game, dir);
   } else {
-    l = MillLaunch(mill, dir, sample, term);
+    l = MillLaunch(mill, dir, sample);
   }
+  l.term = term;
   l.link_bytes_per_second = kSlowLinkBytesPerSecond;
   // Neither the Linux console nor a VT100 answers the colour query.
-  l.answers_background = term != "linux" && term != "vt100";
+  l.answers_background = !silent && term != "linux" && term != "vt100";
   PtySession s(l);
+  if (silent) s.SetAnswers(PtySession::Answers::Dropped);
   switch (which) {
     case kTitle:
       Need(s.WaitForText("Press any key to continue", kSlowTimeout));
@@ -578,6 +697,9 @@ void BenchSlow(const std::string& game, const std::string& board, const std::str
   std::vector<std::thread> threads;
   std::vector<std::exception_ptr> errors(all.size() * kSlowCount);
   for (std::size_t t = 0; t < all.size(); ++t) {
+    // Inside a multiplexer the slow line would stand between it and the emulator, where the
+    // multiplexer and not the program sets the pace.
+    if (Inside(all[t].term)) continue;
     for (int w = 0; w < kSlowCount; ++w) {
       threads.emplace_back([&, t, w] {
         try {
@@ -665,8 +787,9 @@ std::vector<long> BeyondLength(const Figures& f) {
   return over;
 }
 
+// Whether a column is one of `terms`; every column inside a real multiplexer counts among them.
 bool Among(const std::string& term, std::initializer_list<const char*> terms) {
-  return std::find(terms.begin(), terms.end(), term) != terms.end();
+  return Inside(term) || std::find(terms.begin(), terms.end(), term) != terms.end();
 }
 
 void Print(const std::vector<Figures>& all, bool slow) {
@@ -701,6 +824,13 @@ void Print(const std::vector<Figures>& all, bool slow) {
   Table t(all);
   t.Row("title screen: first paint, bytes",
         [&](const Figures& f) { return Cell{std::to_string(f.title_paint)}; });
+  t.Row(
+      "title screen: first paint over 9600 baud (its bytes at 960 a second)",
+      [&](const Figures& f) {
+        const double s = d(f.title_paint) / kSlowLinkBytesPerSecond;
+        return Cell{Format("%.2f s", s), !Inside(f.term) || s <= 1.0};
+      },
+      "<= 1.0 s (inside tmux and screen)");
   t.Row("title screen: bytes a second",
         [&](const Figures& f) { return Cell{Format("%.0f", f.title.bytes)}; });
   t.Row("game turn, end of the dice spin to the next, bytes (median / max)", [&](const Figures& f) {
@@ -759,13 +889,14 @@ void Print(const std::vector<Figures>& all, bool slow) {
       "scrolled sentence, bytes beyond its length (max)",
       [&](const Figures& f) {
         const std::vector<long> over = BeyondLength(f);
-        return Cell{Format("%+.0f", d(Max(over))) +
-                        (f.unmatched_sentences
-                             ? " (" + std::to_string(f.unmatched_sentences) + " unmatched)"
-                             : ""),
-                    !over.empty() && Max(over) <= 32 && f.unmatched_sentences == 0};
+        return Cell{
+            Format("%+.0f", d(Max(over))) +
+                (f.unmatched_sentences
+                     ? " (" + std::to_string(f.unmatched_sentences) + " unmatched)"
+                     : ""),
+            !over.empty() && Max(over) <= (Inside(f.term) ? 40 : 32) && f.unmatched_sentences == 0};
       },
-      "<= +32");
+      "<= +32 (+40 inside tmux and screen)");
   const std::pair<const char*, Wait Figures::*> waits[] = {
       {"wait 3 s: title screen, share of one core", &Figures::title},
       {"wait 3 s: number prompt, share of one core", &Figures::prompt},
@@ -823,23 +954,32 @@ void Print(const std::vector<Figures>& all, bool slow) {
         },
         "<= 50 ms");
   if (!slow) return;
-  const char* const states[kSlowCount] = {"title screen", "dice spin", "sentences at delay 100",
-                                          "screen saver"};
+  const char* const states[kSlowCount] = {"title screen",
+                                          "dice spin",
+                                          "sentences at delay 100",
+                                          "screen saver",
+                                          "never answering, title screen",
+                                          "never answering, sentences at delay 100"};
   for (int w = 0; w < kSlowCount; ++w) {
     const auto k = static_cast<std::size_t>(w);
+    const bool silent = w == kSilentTitle || w == kSilentStream;
+    const double most_s = silent ? 1.0 : 0.5;
+    const std::size_t most_ahead = silent ? 480 : 240;
     t.Row(
         std::string("9600 baud, ") + states[w] + ": key to its effect",
         [&](const Figures& f) {
-          return Cell{Format("%.2f s", f.slow[k].seconds), f.slow[k].seconds <= 0.5};
+          if (!f.slow[k].taken) return Cell{"-"};
+          return Cell{Format("%.2f s", f.slow[k].seconds), f.slow[k].seconds <= most_s};
         },
-        "<= 0.5 s");
+        silent ? "<= 1.0 s" : "<= 0.5 s");
     t.Row(
         std::string("9600 baud, ") + states[w] + ": bytes queued ahead of the key / most before",
         [&](const Figures& f) {
+          if (!f.slow[k].taken) return Cell{"-"};
           return Cell{Format("%.0f / %.0f", d(f.slow[k].ahead), d(f.slow[k].most)),
-                      f.slow[k].ahead <= 240};
+                      f.slow[k].ahead <= most_ahead};
         },
-        "<= 240 ahead");
+        silent ? "<= 480 ahead" : "<= 240 ahead");
   }
 }
 

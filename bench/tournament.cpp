@@ -12,11 +12,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "computer_game.h"
+#include "rules.h"
+#include "scoring.h"
 
 namespace {
 
@@ -26,7 +29,9 @@ using Clock = std::chrono::steady_clock;
 struct Totals {
   long games = 0, turns = 0, gobrik_turns = 0, capped = 0;
   long long gobrik_points = 0;  // scored by the Gobrik in its own turns
-  long clears = 0, lives_lost = 0, catches = 0;
+  long clears = 0, lives_lost = 0;
+  long catches = 0;    // turns in which the Gobrik was eaten
+  long avoidable = 0;  // of them, Gobrik moves into a ghost while a walk clear of them existed
 
   double PointsPerTurn() const {
     return gobrik_turns ? static_cast<double>(gobrik_points) / gobrik_turns : 0;
@@ -47,15 +52,43 @@ struct Times {
   std::vector<double> wall, cpu;
 };
 
+// Whether the Gobrik `before` was eaten in the turn that ended in `after`: it lost the role, or a
+// life (counting one that its points gave it in the same turn).
+bool GobrikEaten(const State& before, const State& after) {
+  const int g = before.gbrk;
+  if (after.gbrk != g) return true;
+  const int gained =
+      after.sco[g] / gobrik::kExtraLifeEvery - before.sco[g] / gobrik::kExtraLifeEvery;
+  return before.nl[g] + gained > after.nl[g];
+}
+
+// Whether the Gobrik, the mover, can take `steps` steps from `at` by the rules of a move without
+// entering a cell where a ghost stands that it cannot eat: checked here on its own, apart from the
+// strategy's planning that it measures.
+bool WalkClearOfGhosts(const State& g, const gobrik::Spot& at, int steps) {
+  if (steps == 0) return true;
+  for (gobrik::Dir d : gobrik::kDirs) {
+    const gobrik::Spot to = gobrik::Toward(at, d);
+    if (gobrik::ExitBars(at, d) || !gobrik::MayEnter(g.brd, to)) continue;
+    bool caught = false;
+    for (int x = 1; x <= g.np; ++x)
+      caught = caught || (x != g.gbrk && g.gh[x] == to && !gobrik::Edible(g, x));
+    if (!caught && WalkClearOfGhosts(g, gobrik::Landing(g.brd, to), steps - 1)) return true;
+  }
+  return false;
+}
+
 // Who plays a role: the strategy, or random legal keys.
 enum class Mind { Computer, Random };
 
 struct Config {
   const char* name;
   Mind gobrik, ghosts;
+  int gobrik_strength = gobrik::kStrongest, ghost_strength = gobrik::kStrongest;
 };
 
-// The figures of `games` games of one line-up; the strategy's decisions are timed into `times`.
+// The figures of `games` games of one line-up; the strongest strategy's decisions are timed into
+// `times`.
 Totals Tournament(const std::string& board, const Config& cfg, int games, int max_turns,
                   Times& times) {
   Totals t;
@@ -63,16 +96,22 @@ Totals Tournament(const std::string& board, const Config& cfg, int games, int ma
   gobrik::ComputerGame c;
   c.board = board;
   c.max_turns = max_turns;
+  bool could_walk_safely = false;  // at the start of the Gobrik's move of this turn
   c.pick = [&](const State& g, int left) {
-    const Mind m = g.pr == g.gbrk ? cfg.gobrik : cfg.ghosts;
+    if (g.pr == g.gbrk && g.cnt == 1 && left == g.r + g.r2)
+      could_walk_safely = WalkClearOfGhosts(g, g.gh[g.pr], left);
+    const bool is_gobrik = g.pr == g.gbrk;
+    const Mind m = is_gobrik ? cfg.gobrik : cfg.ghosts;
+    const int strength = is_gobrik ? cfg.gobrik_strength : cfg.ghost_strength;
     if (m == Mind::Random) {
       const std::string keys = gobrik::LegalKeys(g);
       if (keys.empty()) return 'Q';
       return keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(rng)];
     }
+    if (strength != gobrik::kStrongest) return gobrik::Decide(g, left, strength);
     const auto start = Clock::now();
     const double cpu = CpuMicros();
-    const char k = gobrik::Decide(g, left);
+    const char k = gobrik::Decide(g, left, strength);
     // Both clocks read before either is stored: a growing vector must not count as thinking.
     const double cpu_spent = CpuMicros() - cpu;
     const double wall_spent =
@@ -88,8 +127,11 @@ Totals Tournament(const std::string& board, const Config& cfg, int games, int ma
       t.gobrik_points += after.sco[mover] - before.sco[mover];
     }
     for (int i = 1; i <= after.np; ++i) t.lives_lost += std::max(0, before.nl[i] - after.nl[i]);
-    // An eaten Gobrik leaves the turn with the same player number; a board clear may too.
-    if (after.pr == mover && after.srn == before.srn) ++t.catches;
+    if (GobrikEaten(before, after)) {
+      ++t.catches;
+      if (mover == before.gbrk && could_walk_safely) ++t.avoidable;
+    }
+    could_walk_safely = false;
   };
   for (int k = 1; k <= games; ++k) {
     c.seed = k;
@@ -120,33 +162,44 @@ int main(int argc, char** argv) {
   const std::string board = argv[1];
   const int games = argc > 2 ? std::atoi(argv[2]) : 200;
   const int max_turns = argc > 3 ? std::atoi(argv[3]) : 1000;
+  const Mind C = Mind::Computer, R = Mind::Random;
+  // Each strength against itself, the weakest against the strongest and against random play, and
+  // random play against the strongest and itself.
   const Config line_ups[] = {
-      {"computer Gobrik, computer ghosts", Mind::Computer, Mind::Computer},
-      {"random Gobrik, computer ghosts", Mind::Random, Mind::Computer},
-      {"random Gobrik, random ghosts", Mind::Random, Mind::Random},
+      {"strength 3 Gobrik, strength 3 ghosts", C, C, 3, 3},
+      {"strength 2 Gobrik, strength 2 ghosts", C, C, 2, 2},
+      {"strength 1 Gobrik, strength 1 ghosts", C, C, 1, 1},
+      {"strength 1 Gobrik, strength 3 ghosts", C, C, 1, 3},
+      {"random Gobrik, strength 1 ghosts", R, C, 3, 1},
+      {"random Gobrik, strength 3 ghosts", R, C},
+      {"random Gobrik, random ghosts", R, R},
   };
+  constexpr int kLineUps = static_cast<int>(std::size(line_ups));
   Times times;
-  Totals t[3];
+  Totals t[kLineUps];
   const auto start = Clock::now();
-  for (int k = 0; k < 3; ++k) t[k] = Tournament(board, line_ups[k], games, max_turns, times);
+  for (int k = 0; k < kLineUps; ++k) t[k] = Tournament(board, line_ups[k], games, max_turns, times);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   std::printf("%d seeded games of 4 players on %s, at most %d turns each (%.1f s)\n\n", games,
               board.c_str(), max_turns, seconds);
-  std::printf("%-34s %12s %8s %8s %12s %10s %8s\n", "line-up", "pts/G turn", "clears", "lives",
-              "catch/100t", "turns/game", "capped");
-  for (int k = 0; k < 3; ++k)
-    std::printf("%-34s %12.1f %8ld %8ld %12.2f %10.1f %8ld\n", line_ups[k].name,
+  std::printf("%-36s %12s %8s %8s %12s %10s %10s %8s\n", "line-up", "pts/G turn", "clears", "lives",
+              "catch/100t", "avoidable", "turns/game", "capped");
+  for (int k = 0; k < kLineUps; ++k)
+    std::printf("%-36s %12.1f %8ld %8ld %12.2f %10ld %10.1f %8ld\n", line_ups[k].name,
                 t[k].PointsPerTurn(), t[k].clears, t[k].lives_lost, t[k].CatchesPer100(),
-                t[k].games ? static_cast<double>(t[k].turns) / t[k].games : 0, t[k].capped);
-  const double score_ratio =
-      t[1].PointsPerTurn() > 0 ? t[0].PointsPerTurn() / t[1].PointsPerTurn() : 0;
-  const double catch_ratio =
-      t[2].CatchesPer100() > 0 ? t[1].CatchesPer100() / t[2].CatchesPer100() : 0;
-  std::printf("\n%-44s %8.2f x   target >= 3\n", "computer / random Gobrik, points per turn",
-              score_ratio);
-  std::printf("%-44s %8.2f x   target >= 2\n", "computer / random ghosts, catches per turn",
-              catch_ratio);
+                t[k].avoidable, t[k].games ? static_cast<double>(t[k].turns) / t[k].games : 0,
+                t[k].capped);
+  // How many times the first line-up's figure the second's is.
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  std::printf("\n%-44s %8.2f x   target >= 3\n", "strength 3 / random Gobrik, points per turn",
+              ratio(t[0].PointsPerTurn(), t[5].PointsPerTurn()));
+  std::printf("%-44s %8.2f x   target >= 3\n", "strength 1 / random Gobrik, points per turn",
+              ratio(t[3].PointsPerTurn(), t[5].PointsPerTurn()));
+  std::printf("%-44s %8.2f x   target >= 2\n", "strength 3 / random ghosts, catches per turn",
+              ratio(t[5].CatchesPer100(), t[6].CatchesPer100()));
+  std::printf("%-44s %8.2f x   target >= 2\n", "strength 1 / random ghosts, catches per turn",
+              ratio(t[4].CatchesPer100(), t[6].CatchesPer100()));
   std::printf("%-44s %8.1f us  target <= 1000 (%zu decisions)\n", "move decision, median",
               Percentile(times.wall, 0.5), times.wall.size());
   std::printf("%-44s %8.1f us\n", "move decision, 99.9th percentile",

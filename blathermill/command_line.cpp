@@ -57,6 +57,8 @@ About Blathermill() {
           "                           set it before the program starts\n"
           "  NO_COLOR                 set and not empty: no colours; the bright ones show\n"
           "                           bold and the blue ones underlined\n"
+          "  TITSCR_PALETTE=terminal  the theme's own sixteen colours, not the PC's\n"
+          "                           (shown exactly with 256 or direct colour)\n"
           "  ESCDELAY=MS              how long a lone Escape waits to be told from a key's\n"
           "                           sequence (default 25, at most 1000 milliseconds)\n"
           "  TERM                     the terminal type\n"

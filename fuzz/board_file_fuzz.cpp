@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "board.h"
+#include "board_file.h"
+#include "board_view.h"
+#include "cells.h"
 #include "headless.h"
 #include "move.h"
 #include "titscr.h"

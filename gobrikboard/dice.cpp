@@ -6,22 +6,13 @@
 #include "panel.h"
 #include "players.h"
 #include "scoring.h"
+#include "tape.h"
 #include "titscr.h"
 
 namespace gobrik {
 
 using titscr::Write;
 using titscr::WriteLn;
-
-namespace {
-
-// The bonus for a double of each face.
-int Bonus(int face) {
-  static constexpr Table<int, 6> kBonus{10, 2, 3, 4, 5, 20};
-  return kBonus[face];
-}
-
-}  // namespace
 
 void DiceRoll(State& g, bool db, int who) {
   // In play the lines go to the panel's turn area; in the roll-off they run down the screen.
@@ -33,12 +24,12 @@ void DiceRoll(State& g, bool db, int who) {
   };
   line(PanelLine::Dice, "Press key to stop dice");
   if (!db) WriteLn();
-  g.ch = DiceKey(g, who == 0 ? g.pr : who);
+  g.ch = TakeDiceKey(g, who == 0 ? g.pr : who);
   // Drawn when the spin stops, so that a seeded game does not depend on how long it spun.
   g.r = titscr::Random(6) + 1;
   g.r2 = titscr::Random(6) + 1;
   if (g.r == g.r2 && db) {
-    const int b = Bonus(g.r);
+    const int b = DoubleBonus(g.r);
     Say(PanelLine::Bonus, "Bonus " + std::to_string(b) + " pts. for double " + std::to_string(g.r));
     ExtraGuy(g, b, g.pr);
   }

@@ -3,13 +3,18 @@
 #include "game.h"
 
 #include <string>
+#include <utility>
 
 #include "board.h"
+#include "board_view.h"
+#include "cells.h"
 #include "dice.h"
 #include "move.h"
 #include "panel.h"
 #include "players.h"
+#include "rules.h"
 #include "scoring.h"
+#include "tape.h"
 #include "titscr.h"
 #include "version.h"
 
@@ -32,13 +37,18 @@ bool AnyLives(const State& g) {
   return false;
 }
 
-// Asks whether everyone wants to quit; true on Y.
+// Asks whether everyone wants to quit until the answer is Y or N (the first character of the
+// line typed); true on Y.
 bool AgreeToQuit(State& g) {
   ClrScr();
   WriteLn("It appears that someone wants to quit!");
-  titscr::AnsQues("Does everyone want to quit?  ", "Answer a Y or N please!", titscr::Chars("NY"),
-                  g.ch);
-  return g.ch == 'Y';
+  for (;;) {
+    Write("Does everyone want to quit?  ");
+    const std::string line = TakeAnswer(g);
+    g.ch = titscr::UpCase(line.empty() ? char(13) : line[0]);
+    if (g.ch == 'Y' || g.ch == 'N') return g.ch == 'Y';
+    WriteLn("Answer a Y or N please!");
+  }
 }
 
 }  // namespace
@@ -48,14 +58,17 @@ void Setup(State& g) {
   int16_t n = 0;
   titscr::NumQues("How many players?  ", "Try 2 to 4 please!", titscr::Nums(2, 4), n);
   g.np = n;
-  for (int i = 1; i <= kPlayers; ++i) g.s[i] = i > g.np;
   WriteLn("Please enter your names:");
   WriteLn();
-  for (int i = 1; i <= kPlayers; ++i) {
-    if (g.s[i]) continue;
+  for (int i = 1; i <= g.np; ++i) {
     Write("Player " + std::to_string(i) + "?  (10 Characters) ");
     Seat(g, i, titscr::ReadLnString());
   }
+  Prepare(g);
+}
+
+void Prepare(State& g) {
+  for (int i = 1; i <= kPlayers; ++i) g.s[i] = i > g.np;
   g.brd = Board{};
   for (int i = 1; i <= g.np; ++i) g.nl[i] = 5;
   g.srn = 1;
@@ -64,7 +77,10 @@ void Setup(State& g) {
   WriteLn("Everybody rolls the dice, and the highest number is Gobrik");
   DetGobrik(g, g.s);
   WriteLn("Press any key");
-  g.ch = titscr::ReadKey();
+  if (g.tape && g.tape->Giving())
+    g.tape->Pause(kSevenMs);
+  else
+    g.ch = titscr::ReadKey();
   g.ndl = CountDots(g.brd);
   ClrScr();
 }
@@ -82,21 +98,20 @@ TurnEnd Turn(State& g) {
     MoveGuy(g);
   } else {
     titscr::Delay(kSevenMs);
-    Spot& at = g.gh[g.pr];
-    if (InPen(at[1], at[2])) at[2] = kPenExit;
+    g.gh[g.pr] = OutOfPen(g.gh[g.pr]);
   }
 
-  if (WatcherWantsOut(g)) g.yeast = true;
+  if (TakeWatcherWish(g)) g.yeast = true;
   if (g.yeast) {
     if (AgreeToQuit(g)) return TurnEnd::Quit;
     g.yeast = false;
   }
   g.ndl = CountDots(g.brd);
   // After the Gobrik was eaten pr may be 0, which names nobody.
-  if (g.pr >= 1 && g.mvs[g.pr] > 0) --g.mvs[g.pr];
+  if (g.pr >= 1) g.mvs[g.pr] = RunDown(g.mvs[g.pr]);
   if (g.pr == g.gbrk) {
-    if (g.npp > 0) --g.npp;
-    if (g.nf > 0) --g.nf;
+    g.npp = RunDown(g.npp);
+    g.nf = RunDown(g.nf);
     if (g.npp == 0) g.ng = 0;
   }
   g.pr = g.pr == g.np ? 1 : g.pr + 1;
@@ -119,12 +134,12 @@ void BoardClear(State& g) {
   ++g.srn;
   Say(PanelLine::Cleared, "Board Cleared");
   Say(PanelLine::Message, "Bonus Points");
-  ExtraGuy(g, 10000, g.gbrk);
+  ExtraGuy(g, kClearPoints, g.gbrk);
   for (int i = 1; i <= g.np; ++i) {
     g.mvs[i] = 0;
     while (g.nde[i] > 0) {
       --g.nde[i];
-      ExtraGuy(g, i == g.gbrk ? 20 : 10, i);
+      ExtraGuy(g, ClearedDotPoints(i == g.gbrk), i);
       ShowDotsEaten(g, i);
       titscr::Delay(kDotPayMs);
     }
@@ -150,15 +165,40 @@ void FinalScreen(const State& g) {
   titscr::ReadKey();
 }
 
+void PlayOn(State& g, Tape& tape, bool over) {
+  g.tape = &tape;
+  try {
+    while (!over) {
+      const TurnEnd end = Turn(g);
+      tape.TurnDone();
+      over = end != TurnEnd::Next;
+    }
+    tape.Finished();
+    FinalScreen(g);
+  } catch (titscr::Halted& h) {
+    // Said once the terminal is given back: how to go on with the game, or why one cannot.
+    if (h.abandoned && h.message.empty()) h.message = tape.Close();
+    throw;
+  }
+  if (std::string line = tape.Close(); !line.empty()) titscr::Halt(0, std::move(line));
+}
+
 void Game() {
+  PlayGame(Seats{});
+}
+
+void PlayGame(const Seats& computers) {
   State g;
+  g.seats = computers;
+  // Looked for before the title, so that a game that cannot be played asks for nothing first.
+  g.bfn = FindBoard(BoardPlaces());
   ClrScr();
   bool large_screen = false;  // never offered
   titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, large_screen);
   Setup(g);
-  while (Turn(g) == TurnEnd::Next) {
-  }
-  FinalScreen(g);
+  Tape tape;
+  tape.Begin(g, titscr::RandomSeed());
+  PlayOn(g, tape);
 }
 
 }  // namespace gobrik

@@ -5,14 +5,18 @@
 #pragma once
 
 #include "state.h"
+#include "tape.h"
 
 namespace gobrik {
 
 // The game's credit line on the title screen.
 inline constexpr const char* kCredit = "the Gobrik board game crew";
 
-// Asks for the players and their names, reads the board and rolls for the first Gobrik.
+// Asks for the players and their names, then prepares the game (Prepare).
 void Setup(State& g);
+// The setup once the players are seated: reads the board, gives every player their lives and
+// rolls for the first Gobrik.
+void Prepare(State& g);
 
 enum class TurnEnd { Next, Quit, NoLives };
 // Plays the turn of player pr, from the redraw to the emptied message area; says whether the
@@ -25,7 +29,14 @@ void BoardClear(State& g);
 // Lists the names and scores below what is on the screen and waits for a key.
 void FinalScreen(const State& g);
 
-// The whole program.
+// Plays the turns from where the game stands (`over`: it has ended) to the final screen, each
+// turn kept in the journal through `tape`. On a way out of an unfinished game the Halt carries
+// the line that says how to go on with it; a journal that could not be written is said at the end.
+void PlayOn(State& g, Tape& tape, bool over = false);
+
+// The whole program, with the computer players' pace and strength from `computers`.
+void PlayGame(const Seats& computers);
+// The whole program, the computers at their usual pace and strength.
 void Game();
 
 }  // namespace gobrik

@@ -2,14 +2,17 @@
 // for the dots of a finished move.
 #include "move.h"
 
-#include <algorithm>
+#include <optional>
 #include <string>
 
-#include "board.h"
+#include "board_view.h"
+#include "cells.h"
 #include "dice.h"
 #include "panel.h"
 #include "players.h"
+#include "rules.h"
 #include "scoring.h"
+#include "tape.h"
 #include "titscr.h"
 
 namespace gobrik {
@@ -22,32 +25,11 @@ namespace {
 // How long an event's text stands before it is wiped.
 constexpr int kEventMs = 1500;
 
-// The cell one step from `at` in direction d (2 down, 4 left, 6 right, 8 up).
-Spot Toward(const Spot& at, int d) {
-  return At(at[1] + (d == 2) - (d == 8), at[2] + (d == 6) - (d == 4));
-}
-
-// The direction of a cursor key's scan code; 0 for any other extended key.
-int ArrowDirection(unsigned char scan) {
-  if (scan == titscr::scan::Left) return 4;
-  if (scan == titscr::scan::Up) return 8;
-  if (scan == titscr::scan::Right) return 6;
-  if (scan == titscr::scan::Down) return 2;
-  return 0;
-}
-
-// Whether a piece stands on the pen's exit column.
-bool AtPenExit(const Spot& at) {
-  return at[1] >= kPenTop && at[1] <= kPenBottom && at[2] == kPenExit;
-}
-
-enum class Meeting { GoesOn, EndsMove };
-
 // The Gobrik eats the ghost `ghost`; i is the piece that was met.
-Meeting GhostEaten(State& g, int ghost, int i) {
-  g.ng = std::min(g.ng + 1, 3);
+void GhostEaten(State& g, int ghost, int i) {
+  g.ng = OneMoreGhost(g.ng);
   const bool reversed = g.mvs[ghost] > 0;
-  const int points = reversed ? 500 : 300 * g.ng;
+  const int points = GhostPoints(reversed, g.ng);
   Say(PanelLine::Message, reversed
                               ? std::string("Ghost, No Pellet = 500")
                               : "Ghost #" + std::to_string(g.ng) + " = " + std::to_string(points));
@@ -56,15 +38,14 @@ Meeting GhostEaten(State& g, int ghost, int i) {
   g.gh[ghost] = g.strt[ghost];
   ExtraGuy(g, points, g.gbrk);
   g.mvs[i] = 0;
-  return g.pr == g.gbrk ? Meeting::GoesOn : Meeting::EndsMove;
 }
 
 // The ghost `ghost` eats the Gobrik and takes the role, or a new Gobrik is rolled for when that
 // ghost has no lives; pr ends one lower.
-Meeting GobrikEaten(State& g, int ghost) {
+void GobrikEaten(State& g, int ghost) {
   Say(PanelLine::Message, "Gobrik got eaten");
   Delay(kEventMs);
-  ExtraGuy(g, 500, ghost);
+  ExtraGuy(g, kGobrikEatenPoints, ghost);
   // A Gobrik with no lives left (chosen when everyone was out) stays at 0, so the game can
   // still end.
   if (g.nl[g.gbrk] > 0) --g.nl[g.gbrk];
@@ -84,40 +65,43 @@ Meeting GobrikEaten(State& g, int ghost) {
   g.gh[g.pr] = At(g.sy, g.sx);
   if (g.npp > 0) g.npp /= 2;
   --g.pr;
-  return Meeting::EndsMove;
 }
 
 // The mover, a ghost, pushes ghost i one cell further; a push into a wall kills it. The mover
 // stays on its own cell.
-void Collision(State& g, int i, int drct, Spot& target) {
+void Collision(State& g, int i, Dir drct, Spot& target) {
   Say(PanelLine::Message, "Collision");
   Delay(kEventMs);
   Wipe(PanelLine::Message, 9);
   DrawCell(g, g.gh[i][1], g.gh[i][2], titscr::White);
-  g.gh[i] = Toward(g.gh[i], drct);
+  const std::optional<Spot> pushed = Pushed(g.brd, g.gh[i], drct);
   target = g.gh[g.pr];
-  if (Passable(CellAt(g.brd, g.gh[i][1], g.gh[i][2]))) return;
+  if (pushed) {
+    g.gh[i] = *pushed;
+    return;
+  }
   Say(PanelLine::Message, "Ghost killed");
   Delay(kEventMs);
   Wipe(PanelLine::Message, 12);
-  ExtraGuy(g, 500, g.pr);
+  ExtraGuy(g, kGhostKilledPoints, g.pr);
   g.mvs[i] = 0;
   g.gh[i] = g.strt[i];
 }
 
-// Settles the meetings of the mover with every piece on the target, in player order.
-Meeting Meetings(State& g, int drct, Spot& target) {
+// Settles the meetings of the mover with every piece on the target, in player order; true when
+// one of them ended the move.
+bool Meetings(State& g, Dir drct, Spot& target) {
   for (int i = 1; i <= g.np; ++i) {
     if (i == g.pr || g.gh[i] != target) continue;
-    if (g.pr != g.gbrk && i != g.gbrk) {
-      Collision(g, i, drct, target);
-      continue;
-    }
-    const int ghost = g.pr == g.gbrk ? i : g.pr;
-    const Meeting m = Edible(g, ghost) ? GhostEaten(g, ghost, i) : GobrikEaten(g, ghost);
-    if (m == Meeting::EndsMove) return m;
+    const int ghost = GhostIn(g.pr, i, g.gbrk);
+    const bool gobrik_moves = g.pr == g.gbrk;
+    const Meeting m = Meet(g.pr, i, g.gbrk, Edible(g, ghost));
+    if (m == Meeting::Collision) Collision(g, i, drct, target);
+    if (m == Meeting::GhostEaten) GhostEaten(g, ghost, i);
+    if (m == Meeting::GobrikEaten) GobrikEaten(g, ghost);
+    if (EndsMove(m, gobrik_moves)) return true;
   }
-  return Meeting::GoesOn;
+  return false;
 }
 
 // What the mover meets on the cell it entered: the fruit, a dot or a pellet for the Gobrik, and
@@ -125,40 +109,28 @@ Meeting Meetings(State& g, int drct, Spot& target) {
 void Enter(State& g, int& nd) {
   Spot& at = g.gh[g.pr];
   const bool gobrik = g.pr == g.gbrk;
-  if (gobrik && g.nf > 0 && at == At(g.fy, g.fx)) {
+  if (gobrik && FruitAt(g, at)) {
     Say(PanelLine::Message, FruitName(g));
     ExtraGuy(g, Fruit(g), g.pr);
     Delay(kEventMs);
     Wipe(PanelLine::Message, 19);
     g.nf = 0;
   }
-  const unsigned char c = CellAt(g.brd, at[1], at[2]);
-  if (gobrik && c == kDot) {
-    ++nd;
-    g.brd[at[1]][at[2]] = kFloor;
-  } else if (gobrik && c == kPellet) {
-    g.npp += Pellet(g) + 1;
+  const Food food = gobrik ? FoodOf(CellAt(g.brd, at[1], at[2])) : Food::None;
+  if (food == Food::Dot) ++nd;
+  if (food == Food::Pellet) {
+    g.npp += PelletPower(g);
     for (int x = 1; x <= kPlayers; ++x) g.mvs[x] = 0;
-    ExtraGuy(g, 50, g.pr);
-    g.brd[at[1]][at[2]] = kFloor;
+    ExtraGuy(g, kPelletPoints, g.pr);
   }
-  if (!Pad(c)) return;
-  for (int row = 1; row <= kRows; ++row)
-    for (int col = 1; col <= kCols; ++col)
-      if (g.brd[row][col] == c && At(row, col) != at) {
-        at = At(row, col);
-        return;
-      }
+  if (food != Food::None) g.brd[at[1]][at[2]] = kFloor;
+  at = Landing(g.brd, at);
 }
 
 }  // namespace
 
-bool InPen(int row, int col) {
-  return row >= kPenTop && row <= kPenBottom && col >= kPenLeft && col <= kPenRight;
-}
-
 void MoveGuy(State& g) {
-  int drct = 0;  // no direction yet; kept from step to step
+  std::optional<Dir> drct;  // none yet; kept from step to step
   int nd = 0;
   const int steps = g.r + g.r2;
 
@@ -166,18 +138,18 @@ void MoveGuy(State& g) {
   // direction, any other key repeats it.
   auto direction = [&] {
     do {
-      g.ch = MoveKey(g, steps - g.cnt + 1);
+      g.ch = TakeMoveKey(g, steps - g.cnt + 1);
       const auto k = static_cast<unsigned char>(g.ch);
       if (k == 0) {
-        g.ch = titscr::ReadKey();
-        if (const int d = ArrowDirection(static_cast<unsigned char>(g.ch))) drct = d;
-      } else if (k == '2' || k == '4' || k == '6' || k == '8') {
-        drct = k - '0';
+        g.ch = TakeScanKey(g);
+        if (const auto d = DirOfArrow(static_cast<unsigned char>(g.ch))) drct = d;
+      } else if (const auto d = DirOfKey(k)) {
+        drct = d;
       } else if (k == 'Q' || k == 'q') {
         g.yeast = true;
         return;
       }
-    } while (drct == 0);
+    } while (!drct);
   };
 
   Say(PanelLine::Move, "Move Guy");
@@ -186,14 +158,14 @@ void MoveGuy(State& g) {
     ShowStepsLeft(steps - g.cnt + 1);
     direction();
     if (g.yeast) return;
-    while (AtPenExit(g.gh[g.pr]) && drct == 4) {
+    while (ExitBars(g.gh[g.pr], *drct)) {
       Write('\a');
       direction();
       if (g.yeast) return;
     }
-    Spot target = Toward(g.gh[g.pr], drct);
-    const bool valid = Passable(CellAt(g.brd, target[1], target[2]));
-    if (Meetings(g, drct, target) == Meeting::EndsMove) return;
+    Spot target = Toward(g.gh[g.pr], *drct);
+    const bool valid = MayEnter(g.brd, target);
+    if (Meetings(g, *drct, target)) return;
     if (!valid) continue;  // a wall uses no step
 
     DrawCell(g, g.gh[g.pr][1], g.gh[g.pr][2], titscr::White);
@@ -204,7 +176,7 @@ void MoveGuy(State& g) {
     ++g.cnt;
   }
 
-  if (g.pr != g.gbrk && InPen(g.gh[g.pr][1], g.gh[g.pr][2])) g.gh[g.pr][2] = kPenExit;
+  if (g.pr != g.gbrk) g.gh[g.pr] = OutOfPen(g.gh[g.pr]);
   if (nd == 0) return;
   Say(PanelLine::Message, "Points for Dots:  " + std::to_string(Dots(nd)));
   ExtraGuy(g, Dots(nd), g.pr);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kLeft = 55;                             // the panel's first column
 constexpr int kWidth = 26;                            // from there to the right edge
+constexpr int kMarkColumn = 65;                       // after the name's 10 characters
 constexpr int kScoreColumn = 70;                      // right of the name
 constexpr int kDotsColumn = 60;                       // right of the lives
 constexpr int kCounterColumn = 75;                    // the reversal counter
@@ -31,7 +32,7 @@ int LivesRow(int i) {
 }
 
 // The row of each line of the turn area, in the order PanelLine names them.
-constexpr Table<int, 7> kLineRow{15, 16, 17, 18, 20, 21, 22};
+constexpr Table<int, 8> kLineRow{15, 16, 17, 18, 20, 21, 22, 23};
 
 int Row(PanelLine line) {
   return kLineRow[static_cast<int>(line) + 1];
@@ -45,6 +46,8 @@ void BlankTo(int column) {
 void ShowPlayer(const State& g, int i) {
   GotoXY(kLeft, NameRow(i));
   Write(g.p[i]);
+  GotoXY(kMarkColumn, NameRow(i));
+  Write(g.seats.cpu[i] ? '*' : ' ');
   ShowScore(g, i);
   GotoXY(kLeft, LivesRow(i));
   Write("L ");

@@ -1,7 +1,7 @@
-// The side panel right of the board: each player's name, score, lives, dots eaten and reversal
-// counter; the screen number and the dot, fruit and pellet counters at the foot; and the turn
-// area between them, where a turn says what happens. The rules decide what is shown; only this
-// module knows where it goes. Drawing cannot fail.
+// The side panel right of the board: each player's name (marked "*" after it when the computer
+// plays it), score, lives, dots eaten and reversal counter; the screen number and the dot, fruit
+// and pellet counters at the foot; and the turn area between them, where a turn says what happens.
+// The rules decide what is shown; only this module knows where it goes. Drawing cannot fail.
 #pragma once
 
 #include <string_view>
@@ -19,6 +19,7 @@ enum class PanelLine {
   Move,     // the move under way and its steps left
   Cleared,  // the board was cleared
   Message,  // what just happened in a move
+  Notice,   // what waits for a person (a quit asked for during a computer's turn)
 };
 
 // Draws every player's rows and the counters at the foot, in white.

@@ -1,6 +1,7 @@
 // Seating the players and taking the keys of a roll or a move from a person or the computer.
 #include "players.h"
 
+#include "panel.h"
 #include "strategy.h"
 #include "titscr.h"
 
@@ -26,9 +27,47 @@ bool OnlyComputers(const State& g) {
   return true;
 }
 
-char DiceKey(const State& g, int who) {
+bool ListensForQuit(const State& g) {
+  return !OnlyComputers(g) && IsComputer(g, g.pr);
+}
+
+void NoteQuit(State& g, bool typed) {
+  if (typed) g.quit_waiting = true;
+  if (g.quit_waiting) Say(PanelLine::Notice, "Quit asked at next move");
+}
+
+namespace {
+
+// While the computer plays pr in a game with people: takes the keys typed meanwhile and keeps a Q
+// among them for the next point where a person can quit. The other keys mean nothing now; an
+// extended key's scan code goes with it, so it is never read as a letter.
+void HearQuit(State& g) {
+  if (!ListensForQuit(g)) return;
+  bool typed = false;
+  while (titscr::KeyPressed()) {
+    const char k = titscr::ReadKey();
+    if (k == 0) titscr::ReadKey();
+    if (k == 'Q' || k == 'q') typed = true;
+  }
+  NoteQuit(g, typed);
+}
+
+// In a game of computers alone: whether the person watching pressed a key (they are all taken).
+bool WatcherPressed(const State& g) {
+  if (!OnlyComputers(g) || !titscr::KeyPressed()) return false;
+  while (titscr::KeyPressed()) titscr::ReadKey();
+  return true;
+}
+
+}  // namespace
+
+char DiceKey(State& g, int who) {
   if (IsComputer(g, who)) {
+    HearQuit(g);
     titscr::Delay(g.seats.spin_ms);
+    // A computer's turn goes on only where it can be watched: its dice stop and its steps are
+    // taken after the pause once the screen can be seen.
+    titscr::WaitUntilSeen();
     return ' ';
   }
   while (!titscr::KeyPressed()) {
@@ -36,17 +75,23 @@ char DiceKey(const State& g, int who) {
   return titscr::ReadKey();
 }
 
-char MoveKey(const State& g, int steps_left) {
-  if (!IsComputer(g, g.pr)) return titscr::ReadKey();
+char MoveKey(State& g, int steps_left) {
+  if (!IsComputer(g, g.pr)) {
+    if (!g.quit_waiting) return titscr::ReadKey();
+    g.quit_waiting = false;
+    return 'Q';
+  }
+  // Heard before the pause, so that a pause lies between any two looks at the keys.
+  HearQuit(g);
   titscr::Delay(g.seats.step_ms);
-  if (WatcherWantsOut(g)) return 'Q';
+  titscr::WaitUntilSeen();
+  if (WatcherPressed(g)) return 'Q';
   return g.seats.pick ? g.seats.pick(g, steps_left) : Decide(g, steps_left);
 }
 
-bool WatcherWantsOut(const State& g) {
-  if (!OnlyComputers(g) || !titscr::KeyPressed()) return false;
-  while (titscr::KeyPressed()) titscr::ReadKey();
-  return true;
+bool WatcherWantsOut(State& g) {
+  HearQuit(g);
+  return WatcherPressed(g);
 }
 
 }  // namespace gobrik

@@ -1,4 +1,4 @@
-// Awards, extra lives and the lookups for dots, pellets and fruit.
+// Awards, extra lives and the lookups for dots, ghosts, doubles, pellets and fruit.
 #include "scoring.h"
 
 #include "panel.h"
@@ -12,7 +12,7 @@ void ExtraGuy(State& g, int32_t as, int b) {
   // Whether this award carries the score past `multiple`.
   auto passes = [&] { return old < multiple && multiple <= old + as; };
   for (;;) {
-    multiple += 20000;
+    multiple += kExtraLifeEvery;
     if (passes()) {
       ++g.nl[b];
       break;
@@ -26,6 +26,19 @@ void ExtraGuy(State& g, int32_t as, int b) {
 int Dots(int a) {
   static constexpr Table<int, 12> kPoints{10, 25, 45, 70, 100, 135, 175, 220, 270, 325, 650, 1300};
   return a >= 1 && a <= kPoints.kSize ? kPoints[a] : 0;
+}
+
+int GhostPoints(bool reversed, int ng) {
+  return reversed ? 500 : 300 * ng;
+}
+
+int ClearedDotPoints(bool gobrik) {
+  return gobrik ? 20 : 10;
+}
+
+int DoubleBonus(int face) {
+  static constexpr Table<int, 6> kBonus{10, 2, 3, 4, 5, 20};
+  return kBonus[face];
 }
 
 int Pellet(const State& g) {

@@ -32,13 +32,18 @@ inline Spot At(int row, int col) {
 }
 
 struct State;
+class Tape;
 
-// Who plays each piece, and the pace of the computer's keys: it stops the dice after spin_ms and
-// takes step_ms over each step, so that the screen shows every step as for a person.
+// How well the computer plays, from the weakest to the strongest.
+constexpr int kWeakest = 1, kStrongest = 3;
+
+// Who plays each piece, and the pace and strength of the computer: it stops the dice after
+// spin_ms and takes step_ms over each step, so that the screen shows every step as for a person.
 struct Seats {
   Table<bool, kPlayers> cpu{};  // played by the computer
   int spin_ms = 700;
   int step_ms = 150;
+  int strength = kStrongest;
   // Picks a computer's key for the next step from the position and the steps left; the strategy
   // when empty (a bench seats other players here).
   std::function<char(const State&, int)> pick;
@@ -68,21 +73,19 @@ struct State : Layout {
   int pr = 0;    // the player whose turn it is
   int r = 0;     // the two dice of the latest roll
   int r2 = 0;
-  int nf = 0;          // fruit turns left
-  int npp = 0;         // power-pellet turns left
-  int ng = 0;          // ghosts eaten since the last reset, at most 3
-  int ndl = 0;         // dots left on the board
-  int srn = 0;         // screen number
-  char ch = 0;         // the key or answer read last
-  int cnt = 0;         // the step within the current move
-  bool yeast = false;  // someone asked to quit
-  std::string bfn;     // the board file in use, read again at every board clear
-  Seats seats;         // who plays each piece, and the computer's pace
+  int nf = 0;                 // fruit turns left
+  int npp = 0;                // power-pellet turns left
+  int ng = 0;                 // ghosts eaten since the last reset, at most 3
+  int ndl = 0;                // dots left on the board
+  int srn = 0;                // screen number
+  char ch = 0;                // the key or answer read last
+  int cnt = 0;                // the step within the current move
+  bool yeast = false;         // someone asked to quit
+  bool quit_waiting = false;  // Q typed in a computer's turn, taken at a person's next move
+  std::string bfn;            // the board file in use, read again at every board clear
+  Seats seats;                // who plays each piece, and the computer's pace and strength
+  // Where the keys that count are kept, or come from when the game is played again.
+  Tape* tape = nullptr;
 };
-
-// Whether ghost x can be eaten: pellet power is on and its counter is 0, or the reverse.
-inline bool Edible(const State& g, int x) {
-  return (g.npp > 0 && g.mvs[x] == 0) || (g.npp == 0 && g.mvs[x] > 0);
-}
 
 }  // namespace gobrik

@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
-#include "board.h"
-#include "move.h"
+#include "rules.h"
 #include "scoring.h"
 
 namespace gobrik {
@@ -21,28 +21,34 @@ constexpr int kCells = kRows * kCols;
 constexpr int kNone = -1;
 constexpr int kFar = 1000;  // a distance that no move covers
 constexpr int kMaxSteps = 12;
-// How many steps are searched in full; beyond them the distance fields guess.
-constexpr int kDepth = 6;
-
-// Directions in key order: down, left, right, up.
-constexpr char kKeys[4] = {'2', '4', '6', '8'};
-constexpr int kDRow[4] = {1, 0, 0, -1};
-constexpr int kDCol[4] = {0, -1, 1, 0};
-constexpr int kLeft = 1;
-constexpr int Opposite(int d) {
-  return 3 - d;
-}
+// How a strength plays: how many steps it searches in full (beyond them the distance fields
+// guess), and by how many points at most it misjudges each first step's value.
+struct Play {
+  int depth;
+  double misjudge;
+};
+constexpr Table<Play, kStrongest> kPlay{Play{2, 40}, Play{4, 12}, Play{6, 0}};
 
 // What the outcomes are worth, in points: losing the Gobrik's role costs a life and the turns of
 // scoring that follow, taking it is worth more than its 500 points.
 constexpr double kCaught = 2500;
+// The Gobrik caught in this move: below every walk that is not, whatever the walk risks at its end
+// or the capture ate before it (the dots of a move cut short are not paid).
+constexpr double kCaughtNow = -1e6;
+constexpr double kMostGain = 1e5;  // more than any move can eat before a capture
 constexpr double kCatch = 2500;
+constexpr double kCatchBeyond = kCatch - 1;  // a catch the fields promise past the searched steps
 constexpr double kEaten = 900;
+// Where the search stops before the move's end, the ghosts' reach is only a guess: it weighs this
+// share of a sure catch.
+constexpr double kRiskBeforeTheEnd = 0.3;
 constexpr double kDotPull = 4;     // per step between the Gobrik and the nearest dot
-constexpr double kFruitPull = 30;  // per step to a fruit that will still stand next turn
-constexpr double kPreyPull = 20;   // per step to a ghost that stays edible next turn
+constexpr double kFruitPull = 3;   // per step to a fruit that will still stand next turn
+constexpr double kPreyPull = 2;    // per step to a ghost that stays edible next turn
 constexpr double kChasePull = 40;  // per step between a dangerous ghost and the Gobrik
 constexpr double kFleePull = 15;   // per step between an edible ghost and the Gobrik
+// How many steps of each distance count; beyond them every place is as far.
+constexpr int kDotReach = 60, kFruitReach = 40, kPreyReach = 40, kChaseReach = 60, kFleeReach = 30;
 
 int Id(int row, int col) {
   return (row - 1) * kCols + (col - 1);
@@ -57,47 +63,41 @@ int ColOf(int id) {
 int IdOf(const Spot& s) {
   return OnBoard(s[1], s[2]) ? Id(s[1], s[2]) : kNone;
 }
+// The position of a cell.
+Spot SpotOf(int id) {
+  return At(RowOf(id), ColOf(id));
+}
 
 using Field = std::array<int16_t, kCells>;
 
-// The board's steps: for each cell and direction the cell the step enters (where meetings and
-// eating happen) and the cell the piece then stands on (after a pad's jump); kNone when barred.
-// `from` lists, for each cell, the cells one step leads to it from (from start[v] to start[v+1]).
+// The board's steps by the rules: for each cell and direction (by Index) the cell the step
+// enters (where meetings and eating happen) and the cell the piece then stands on (after a pad's
+// jump); kNone when barred. `jump` is where a piece that enters each cell stands. `from` lists,
+// for each cell, the cells one step leads to it from (from start[v] to start[v+1]).
 struct Graph {
   std::array<unsigned char, kCells> cell;
+  std::array<int16_t, kCells> jump;
   std::array<std::array<int16_t, 4>, kCells> enter;
   std::array<std::array<int16_t, 4>, kCells> land;
   std::array<int16_t, kCells + 1> start;
   std::array<int16_t, 4 * kCells> from;
 };
 
-// The cell a piece entering pad `id` jumps to: the first other cell with the same digit in row
-// order, or the pad itself when it has no partner.
-int Jump(const Graph& gr, int id) {
-  for (int k = 0; k < kCells; ++k)
-    if (gr.cell[k] == gr.cell[id] && k != id) return k;
-  return id;
-}
-
 void Build(const Board& b, Graph& gr) {
-  for (int id = 0; id < kCells; ++id) gr.cell[id] = b[RowOf(id)][ColOf(id)];
-  std::array<int16_t, kCells> lands;
-  std::array<bool, kCells> open;
   for (int id = 0; id < kCells; ++id) {
-    open[id] = Passable(gr.cell[id]);
-    lands[id] = static_cast<int16_t>(Pad(gr.cell[id]) ? Jump(gr, id) : id);
+    gr.cell[id] = b[RowOf(id)][ColOf(id)];
+    gr.jump[id] = static_cast<int16_t>(IdOf(Landing(b, SpotOf(id))));
   }
   gr.start.fill(0);
   for (int id = 0; id < kCells; ++id) {
-    const int row = RowOf(id), col = ColOf(id);
-    for (int d = 0; d < 4; ++d) {
-      gr.enter[id][d] = gr.land[id][d] = kNone;
-      const int r = row + kDRow[d], c = col + kDCol[d];
-      if (r < 1 || r > kRows || c < 1 || c > kCols || !open[Id(r, c)]) continue;
-      if (d == kLeft && row >= kPenTop && row <= kPenBottom && col == kPenExit) continue;
-      gr.enter[id][d] = static_cast<int16_t>(Id(r, c));
-      gr.land[id][d] = lands[Id(r, c)];
-      ++gr.start[gr.land[id][d] + 1];
+    for (Dir d : kDirs) {
+      const int k = Index(d);
+      gr.enter[id][k] = gr.land[id][k] = kNone;
+      const Spot to = Toward(SpotOf(id), d);
+      if (!MayEnter(b, to) || ExitBars(SpotOf(id), d)) continue;
+      gr.enter[id][k] = static_cast<int16_t>(IdOf(to));
+      gr.land[id][k] = gr.jump[IdOf(to)];
+      ++gr.start[gr.land[id][k] + 1];
     }
   }
   for (int v = 0; v < kCells; ++v)
@@ -148,17 +148,15 @@ struct Cells {
 };
 
 // Steps from each cell to enter one of the `goals`: breadth-first backwards over the steps.
-void Toward(const Graph& gr, const Cells& goals, Field& dist) {
+void StepsTo(const Graph& gr, const Cells& goals, Field& dist) {
   dist.fill(kFar);
   std::array<int16_t, kCells> queue;
   int head = 0, tail = 0;
   for (int k = 0; k < goals.n; ++k) {
     const int v = goals.id[k];
-    for (int d = 0; d < 4; ++d) {
-      const int r = RowOf(v) - kDRow[d], c = ColOf(v) - kDCol[d];
-      if (r < 1 || r > kRows || c < 1 || c > kCols) continue;
-      const int u = Id(r, c);
-      if (gr.enter[u][d] != v || dist[u] == 1) continue;
+    for (Dir d : kDirs) {
+      const int u = IdOf(Toward(SpotOf(v), Opposite(d)));
+      if (u == kNone || gr.enter[u][Index(d)] != v || dist[u] == 1) continue;
       dist[u] = 1;
       queue[tail++] = static_cast<int16_t>(u);
     }
@@ -200,7 +198,8 @@ struct Plan {
   Plan(const State& state, const Graph& graph) : g(state), gr(graph) {}
 };
 
-// A path being searched: where every piece stands and what was eaten on the way.
+// A path being searched: where every piece stands, what was eaten on the way, and the counters
+// that the rules of eating change.
 struct Path {
   int at = kNone;
   std::array<int, kPlayers + 1> pos{};
@@ -211,14 +210,12 @@ struct Path {
   bool powered = false;  // a pellet was eaten on the way: every ghost is edible
   bool fruit = false;
   int ng = 0;
+  int npp = 0;
+  std::array<int, kPlayers + 1> mvs{};
   bool Ate(int id) const {
     return std::find(eaten.begin(), eaten.begin() + n_eaten, id) != eaten.begin() + n_eaten;
   }
 };
-
-bool EdibleOnPath(const Plan& pl, const Path& p, int x) {
-  return p.powered || Edible(pl.g, x);
-}
 
 // The Gobrik's chance of being caught on the ghosts' next turns when its move ends on `at`.
 double Risk(const Plan& pl, const Path& p, int at) {
@@ -241,117 +238,157 @@ double GobrikValue(const Plan& pl, const Path& p, int left) {
   const int at = p.at;
   if (left > 0) {
     const int dots = std::min(kMaxSteps, p.dots + MoreDots(pl.to_dot[at], left));
-    return Dots(dots) + p.gain - kDotPull * std::min<int>(pl.to_dot[at], 60) -
-           0.5 * kCaught * Risk(pl, p, at);
+    return Dots(dots) + p.gain - kDotPull * std::min<int>(pl.to_dot[at], kDotReach) -
+           kRiskBeforeTheEnd * kCaught * Risk(pl, p, at);
   }
   double v = Dots(p.dots) + p.gain - kCaught * Risk(pl, p, at);
-  v -= kDotPull * std::min<int>(pl.to_dot[at], 60);
-  if (g.nf > 1 && !p.fruit) v -= kFruitPull * std::min<int>(pl.to_fruit[at], 40) / 10.0;
-  if (g.npp > 1 || p.powered) v -= kPreyPull * std::min<int>(pl.to_prey[at], 40) / 10.0;
+  v -= kDotPull * std::min<int>(pl.to_dot[at], kDotReach);
+  if (g.nf > 1 && !p.fruit) v -= kFruitPull * std::min<int>(pl.to_fruit[at], kFruitReach);
+  if (g.npp > 1 || p.powered) v -= kPreyPull * std::min<int>(pl.to_prey[at], kPreyReach);
   return v;
 }
 
 double GhostValue(const Plan& pl, const Path& p, int left) {
   int at = p.at;
-  if (left == 0 && InPen(RowOf(at), ColOf(at))) at = Id(RowOf(at), kPenExit);
+  if (left == 0) at = IdOf(OutOfPen(SpotOf(at)));
   if (pl.edible_next) {
     const int d = pl.gobrik_hit[at];
     const double caught = left > 0 ? 0 : Reaches(d, false);
-    return p.gain - kEaten * caught + kFleePull * std::min(d, 30);
+    return p.gain - kEaten * caught + kFleePull * std::min(d, kFleeReach);
   }
   const int d = pl.to_gobrik[at];
-  if (left > 0 && d <= left && !Edible(pl.g, pl.me)) return p.gain + kCatch - 1;
-  return p.gain - kChasePull * std::min(std::max(d - left, 0), 60);
+  if (left > 0 && d <= left && !Edible(pl.g, pl.me)) return p.gain + kCatchBeyond;
+  return p.gain - kChasePull * std::min(std::max(d - left, 0), kChaseReach);
 }
 
 constexpr double kTerminal = std::numeric_limits<double>::lowest();
 
-// Takes step d along `p`; false when the step is barred. `ended` holds the path's value when a
-// meeting ended the move there.
-bool Step(const Plan& pl, Path& p, int d, double& ended) {
+// Takes step d along `p` by the rules of a move; false when the step is barred. `ended` holds the
+// path's value when a meeting ended the move there.
+bool Step(const Plan& pl, Path& p, Dir d, double& ended) {
   const State& g = pl.g;
-  int target = pl.gr.enter[p.at][d];
+  int target = pl.gr.enter[p.at][Index(d)];
   if (target == kNone) return false;
   ended = kTerminal;
   bool stays = false;
   for (int x = 1; x <= g.np; ++x) {
     if (x == pl.me || p.pos[x] != target) continue;
-    if (pl.gobrik || x == g.gbrk) {
-      const int ghost = pl.gobrik ? x : pl.me;
-      if (EdibleOnPath(pl, p, ghost)) {
-        if (!pl.gobrik) {
-          ended = p.gain - kEaten;
-          return true;
-        }
-        p.ng = std::min(p.ng + 1, 3);
-        p.gain += g.mvs[x] > 0 && !p.powered ? 500 : 300 * p.ng;
-        p.pos[x] = IdOf(g.strt[x]);
-        continue;
-      }
-      ended = pl.gobrik ? Dots(p.dots) + p.gain - kCaught : p.gain + kCatch;
-      return true;
+    const int ghost = GhostIn(pl.me, x, g.gbrk);
+    const Meeting m = Meet(pl.me, x, g.gbrk, Edible(p.npp, p.mvs[ghost]));
+    if (m == Meeting::GhostEaten && pl.gobrik) {
+      p.ng = OneMoreGhost(p.ng);
+      p.gain += GhostPoints(p.mvs[x] > 0, p.ng);
+      p.pos[x] = IdOf(g.strt[x]);
+      p.mvs[x] = 0;
+    } else if (m == Meeting::GhostEaten) {
+      ended = p.gain - kEaten;
+    } else if (m == Meeting::GobrikEaten) {
+      ended = pl.gobrik ? kCaughtNow + p.gain : p.gain + kCatch;
+    } else {
+      // The kill's points are not sought: ghosts that farm them off each other draw a game out
+      // without end.
+      const std::optional<Spot> pushed = Pushed(g.brd, SpotOf(target), d);
+      p.pos[x] = IdOf(pushed ? *pushed : g.strt[x]);
+      target = p.at;
+      stays = true;
     }
-    // One ghost pushes another one cell on; into a wall it is killed. The kill's points are not
-    // sought: ghosts that farm them off each other draw a game out without end.
-    const int r = RowOf(target) + kDRow[d], c = ColOf(target) + kDCol[d];
-    p.pos[x] = Passable(CellAt(g.brd, r, c)) ? Id(r, c) : IdOf(g.strt[x]);
-    target = p.at;
-    stays = true;
+    if (EndsMove(m, pl.gobrik)) return true;
   }
-  if (stays) return true;
+  if (stays) {
+    p.at = pl.gr.jump[p.at];
+    return true;
+  }
   if (pl.gobrik) {
-    if (g.nf > 0 && !p.fruit && target == pl.fruit) {
+    if (!p.fruit && FruitAt(g, SpotOf(target))) {
       p.fruit = true;
       p.gain += Fruit(g);
     }
-    const unsigned char c = pl.gr.cell[target];
-    if ((c == kDot || c == kPellet) && !p.Ate(target) && p.n_eaten < kMaxSteps) {
+    const Food food = FoodOf(pl.gr.cell[target]);
+    if (food != Food::None && !p.Ate(target) && p.n_eaten < kMaxSteps) {
       p.eaten[p.n_eaten++] = static_cast<int16_t>(target);
-      if (c == kDot) ++p.dots;
-      if (c == kPellet) {
-        p.gain += 50;
+      if (food == Food::Dot) ++p.dots;
+      if (food == Food::Pellet) {
+        p.gain += kPelletPoints;
+        p.npp += PelletPower(g);
+        p.mvs.fill(0);
         p.powered = true;
       }
     }
   }
-  p.at = pl.gr.land[p.at][d];
+  p.at = pl.gr.land[p.at][Index(d)];
   return true;
 }
 
 // The best value that `left` more steps can reach from `p`, searching `depth` of them in full;
-// `back` is the direction that would undo the last step (-1 at the first).
-double Search(const Plan& pl, const Path& p, int left, int depth, int back) {
+// `back` is the direction that would undo the last step.
+double Search(const Plan& pl, const Path& p, int left, int depth, Dir back) {
   if (left == 0 || depth == 0)
     return pl.gobrik ? GobrikValue(pl, p, left) : GhostValue(pl, p, left);
   double best = kTerminal;
   double undo = kTerminal;
-  for (int d = 0; d < 4; ++d) {
+  for (Dir d : kDirs) {
     Path next = p;
     double ended;
     if (!Step(pl, next, d, ended)) continue;
     const double v =
         ended != kTerminal ? ended : Search(pl, next, left - 1, depth - 1, Opposite(d));
-    // Going straight back is searched only where there is no other way.
+    // Going straight back is searched only where there is no other way (or none but a capture).
     if (d == back)
       undo = v;
     else
       best = std::max(best, v);
   }
-  return best == kTerminal ? undo : best;
+  // A capture is never preferred to going back.
+  if (best == kTerminal || (pl.gobrik && best < kCaughtNow + kMostGain))
+    return std::max(best, undo);
+  return best;
 }
 
-// The graph of the board `b`. The last one is kept: the board changes only when a dot or a
-// pellet is eaten, and most steps of a game are planned on the board of the step before.
+// The graph of the board `b`. The last one is kept, one a thread (see strategy.h): the board
+// changes only when a dot or a pellet is eaten, and most steps of a game are planned on the board
+// of the step before.
 const Graph& GraphOf(const Board& b) {
-  static Board last{};
-  static Graph graph;
-  static bool built = false;
+  thread_local Board last{};
+  thread_local Graph graph;
+  thread_local bool built = false;
   if (!built || !(last == b)) {
     Build(b, graph);
     last = b;
     built = true;
   }
   return graph;
+}
+
+// Cells by whether a dangerous ghost stands there on path `p`.
+using Danger = std::array<bool, kCells>;
+
+// The cells where a ghost stands that the Gobrik cannot eat, as `p` leaves them.
+Danger DangerOn(const State& g, const Path& p) {
+  Danger danger{};
+  for (int x = 1; x <= g.np; ++x)
+    if (x != g.gbrk && p.pos[x] != kNone && !Edible(p.npp, p.mvs[x])) danger[p.pos[x]] = true;
+  return danger;
+}
+
+// Whether `steps` steps from `at` can be taken without entering a cell in `danger`; `failed`
+// holds, for each cell, the step counts already known to fail from there.
+bool WalksSafely(const Graph& gr, const Danger& danger, int at, int steps,
+                 std::array<uint16_t, kCells>& failed) {
+  if (steps == 0) return true;
+  if (failed[at] & (1u << steps)) return false;
+  for (Dir d : kDirs) {
+    const int v = gr.enter[at][Index(d)];
+    if (v == kNone || danger[v]) continue;
+    if (WalksSafely(gr, danger, gr.land[at][Index(d)], steps - 1, failed)) return true;
+  }
+  failed[at] = static_cast<uint16_t>(failed[at] | (1u << steps));
+  return false;
+}
+
+// Whether the Gobrik can walk `steps` steps from where `p` leaves it without being caught.
+bool SafeFrom(const Plan& pl, const Path& p, int steps) {
+  std::array<uint16_t, kCells> failed{};
+  return WalksSafely(pl.gr, DangerOn(pl.g, p), p.at, steps, failed);
 }
 
 void Prepare(Plan& pl) {
@@ -364,32 +401,61 @@ void Prepare(Plan& pl) {
   if (!pl.gobrik) {
     const int at = IdOf(g.gh[g.gbrk]);
     if (at != kNone) goals.Add(at);
-    Toward(pl.gr, goals, pl.to_gobrik);
+    StepsTo(pl.gr, goals, pl.to_gobrik);
     Forward(pl.gr, at, stand);
     Reach(pl.gr, stand, pl.gobrik_hit);
-    // The counters run down at the end of this turn; pellet time only at the end of the Gobrik's.
-    const int mvs = std::max(g.mvs[pl.me] - 1, 0);
-    pl.edible_next = (g.npp > 0 && mvs == 0) || (g.npp == 0 && mvs > 0);
+    // Its own counter runs down at the end of this turn; pellet time only at the end of the
+    // Gobrik's.
+    pl.edible_next = Edible(g.npp, RunDown(g.mvs[pl.me]));
     return;
   }
   for (int id = 0; id < kCells; ++id)
-    if (pl.gr.cell[id] == kDot) goals.Add(id);
-  Toward(pl.gr, goals, pl.to_dot);
+    if (FoodOf(pl.gr.cell[id]) == Food::Dot) goals.Add(id);
+  StepsTo(pl.gr, goals, pl.to_dot);
   goals.n = 0;
   if (pl.fruit != kNone && g.nf > 0) goals.Add(pl.fruit);
-  Toward(pl.gr, goals, pl.to_fruit);
+  StepsTo(pl.gr, goals, pl.to_fruit);
   goals.n = 0;
-  const int npp_next = std::max(g.npp - 1, 0);
   for (int x = 1; x <= g.np; ++x) {
     if (x == pl.me) continue;
-    const bool edible_next = (npp_next > 0 && g.mvs[x] == 0) || (npp_next == 0 && g.mvs[x] > 0);
+    const bool edible_next = Edible(RunDown(g.npp), g.mvs[x]);
     if (const int at = IdOf(g.gh[x]); at != kNone && edible_next) goals.Add(at);
     pl.dangerous[x] = !edible_next;
     if (!pl.dangerous[x]) continue;
     Forward(pl.gr, IdOf(g.gh[x]), stand);
     Reach(pl.gr, stand, pl.threat[x]);
   }
-  Toward(pl.gr, goals, pl.to_prey);
+  StepsTo(pl.gr, goals, pl.to_prey);
+}
+
+// An error of 0 to `most` points in the value of step d from this position: the same for the same
+// position, so that a seeded game repeats.
+double Misjudged(const State& g, Dir d, double most) {
+  if (most <= 0) return 0;
+  uint64_t h = 1469598103934665603ULL;
+  const auto mix = [&h](int64_t v) { h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ULL; };
+  for (int x = 1; x <= g.np; ++x) {
+    mix(g.gh[x][1]);
+    mix(g.gh[x][2]);
+    mix(g.sco[x]);
+  }
+  mix(g.pr);
+  mix(g.cnt);
+  mix(g.r * 8 + g.r2);
+  mix(static_cast<int>(d));
+  h ^= h >> 29;
+  return most * static_cast<double>(h % 10007) / 10006.0;
+}
+
+// The path at the start of a step: every piece where it stands, the counters as they are.
+Path StartOf(const State& g) {
+  Path start;
+  start.at = IdOf(g.gh[g.pr]);
+  for (int x = 1; x <= g.np; ++x) start.pos[x] = IdOf(g.gh[x]);
+  start.ng = g.ng;
+  start.npp = g.npp;
+  for (int x = 1; x <= kPlayers; ++x) start.mvs[x] = g.mvs[x];
+  return start;
 }
 
 }  // namespace
@@ -399,31 +465,45 @@ std::string LegalKeys(const State& g) {
   const Graph& gr = GraphOf(g.brd);
   const int at = IdOf(g.gh[g.pr]);
   if (at == kNone) return keys;
-  for (int d = 0; d < 4; ++d)
-    if (gr.enter[at][d] != kNone) keys += kKeys[d];
+  for (Dir d : kDirs)
+    if (gr.enter[at][Index(d)] != kNone) keys += Key(d);
   return keys;
 }
 
+bool CanWalkSafely(const State& g, int steps) {
+  Plan pl(g, GraphOf(g.brd));
+  const Path start = StartOf(g);
+  return start.at != kNone && SafeFrom(pl, start, std::clamp(steps, 0, kMaxSteps));
+}
+
 char Decide(const State& g, int steps_left) {
+  return Decide(g, steps_left, g.seats.strength);
+}
+
+char Decide(const State& g, int steps_left, int strength) {
   Plan pl(g, GraphOf(g.brd));
   Prepare(pl);
-  Path start;
-  start.at = IdOf(g.gh[g.pr]);
+  const Path start = StartOf(g);
   if (start.at == kNone) return 'Q';
-  for (int x = 1; x <= g.np; ++x) start.pos[x] = IdOf(g.gh[x]);
-  start.ng = g.ng;
   const int left = std::clamp(steps_left, 1, kMaxSteps);
+  const Play play = kPlay[std::clamp(strength, kWeakest, kStrongest)];
   char best_key = 'Q';
   double best = kTerminal;
-  for (int d = 0; d < 4; ++d) {
+  bool best_safe = false;
+  for (Dir d : kDirs) {
     Path next = start;
     double ended;
     if (!Step(pl, next, d, ended)) continue;
     const double v =
-        ended != kTerminal ? ended : Search(pl, next, left - 1, kDepth - 1, Opposite(d));
-    if (best_key == 'Q' || v > best) {
+        (ended != kTerminal ? ended : Search(pl, next, left - 1, play.depth - 1, Opposite(d))) +
+        Misjudged(g, d, play.misjudge);
+    // For the Gobrik a step after which the rest of the move can be walked without a capture
+    // beats every other, whatever the search guessed past its depth.
+    const bool safe = pl.gobrik && ended == kTerminal && SafeFrom(pl, next, left - 1);
+    if (best_key == 'Q' || (safe && !best_safe) || (safe == best_safe && v > best)) {
       best = v;
-      best_key = kKeys[d];
+      best_key = Key(d);
+      best_safe = safe;
     }
   }
   return best_key;

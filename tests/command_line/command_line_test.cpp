@@ -129,8 +129,9 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
     const Result h = Run(exe, {"--help"});
     EXPECT_EQ(h.code, 0) << name;
     EXPECT_EQ(h.out.rfind(name + " " + kVersion + "\n", 0), 0u) << h.out;
-    for (const char* part : {"Usage:", "Keys:", "TITSCR_SEED", "NO_COLOR", "ESCDELAY", "TERM",
-                             "Files:", "Exit status"})
+    for (const char* part :
+         {"Usage:", "Keys:", "TITSCR_SEED", "NO_COLOR", "TITSCR_PALETTE=terminal", "ESCDELAY",
+          "TERM", "Files:", "Exit status"})
       EXPECT_NE(h.out.find(part), std::string::npos) << name << " --help lacks " << part;
     EXPECT_EQ(h.err, "");
   }
@@ -140,33 +141,33 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
 }
 
 TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     std::string complaint;
-  } both[] =
-      {
-          {{"--bogus"}, "unrecognized option '--bogus'"},
-          {{"-h"}, "unrecognized option '-h'"},
-          {{"help"}, "extra operand 'help'"},
-          {{"-"}, "extra operand '-'"},
-          {{""}, "extra operand ''"},
-          {{"--help", "--version"}, "extra operand '--version'"},
-          {{"--version", "x"}, "extra operand 'x'"},
-          {{"--window", "x"}, "extra operand 'x'"},
-          {{"--window", "--help"}, "unrecognized option '--help'"},
-          {{"--help", "--window"}, "extra operand '--window'"},
-      },
-    blathermill_only[] = {
-        {{"--sentences"}, "option '--sentences' needs a number and a data file"},
-        {{"--sentences", "3"}, "option '--sentences' needs a number and a data file"},
-        {{"--sentences", "x", "F"}, "invalid number of sentences: 'x'"},
-        {{"--sentences", "-1", "F"}, "invalid number of sentences: '-1'"},
-        {{"--sentences", "+1", "F"}, "invalid number of sentences: '+1'"},
-        {{"--sentences", "", "F"}, "invalid number of sentences: ''"},
-        {{"--sentences", "99999999999999999999", "F"},
-         "invalid number of sentences: '99999999999999999999'"},
-        {{"--sentences", "1", "F", "G"}, "extra operand 'G'"},
-    };
+  };
+  const Case both[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"-h"}, "unrecognized option '-h'"},
+      {{"help"}, "extra operand 'help'"},
+      {{"-"}, "extra operand '-'"},
+      {{""}, "extra operand ''"},
+      {{"--help", "--version"}, "extra operand '--version'"},
+      {{"--version", "x"}, "extra operand 'x'"},
+      {{"--window", "x"}, "extra operand 'x'"},
+      {{"--window", "--help"}, "unrecognized option '--help'"},
+      {{"--help", "--window"}, "extra operand '--window'"},
+  };
+  const Case blathermill_only[] = {
+      {{"--sentences"}, "option '--sentences' needs a number and a data file"},
+      {{"--sentences", "3"}, "option '--sentences' needs a number and a data file"},
+      {{"--sentences", "x", "F"}, "invalid number of sentences: 'x'"},
+      {{"--sentences", "-1", "F"}, "invalid number of sentences: '-1'"},
+      {{"--sentences", "+1", "F"}, "invalid number of sentences: '+1'"},
+      {{"--sentences", "", "F"}, "invalid number of sentences: ''"},
+      {{"--sentences", "99999999999999999999", "F"},
+       "invalid number of sentences: '99999999999999999999'"},
+      {{"--sentences", "1", "F", "G"}, "extra operand 'G'"},
+  };
   auto check = [&](const std::string& exe, const std::vector<std::string>& args,
                    const std::string& complaint, const std::string& usage) {
     const Result r = Run(exe, args);
@@ -178,13 +179,43 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
   };
   const std::string bm =
       "usage: blathermill [--help | --version | --window | --sentences N FILE]\n";
-  const std::string gb = "usage: gobrikboard [--help | --version | --window]\n";
+  const std::string gb =
+      "usage: gobrikboard [--window] [--strength N] [--pace PACE]\n"
+      "   or: gobrikboard [--window] --resume [FILE] | --replay FILE [--speed N]\n"
+      "   or: gobrikboard --help | --version\n";
   for (const auto& c : both) {
     check(BLATHERMILL_PATH, c.args, c.complaint, bm);
     check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
   }
   for (const auto& c : blathermill_only) check(BLATHERMILL_PATH, c.args, c.complaint, bm);
-  check(GOBRIKBOARD_PATH, {"--sentences", "1", "F"}, "unrecognized option '--sentences'", gb);
+  const Case gobrikboard_only[] = {
+      {{"--sentences", "1", "F"}, "unrecognized option '--sentences'"},
+      {{"--replay"}, "option '--replay' needs a journal"},
+      {{"--speed", "2"}, "option '--speed' goes with '--replay'"},
+      {{"--resume", "--speed", "2"}, "option '--speed' goes with '--replay'"},
+      {{"--replay", "F", "--speed"}, "option '--speed' needs a number"},
+      {{"--replay", "F", "--speed", "0"}, "invalid speed: '0'"},
+      {{"--replay", "F", "--speed", "x"}, "invalid speed: 'x'"},
+      {{"--replay", "F", "--speed", "1001"}, "invalid speed: '1001'"},
+      {{"--resume", "F", "G"}, "extra operand 'G'"},
+      {{"--resume", "--replay", "F"}, "option '--replay' goes alone"},
+      {{"--replay", "F", "--resume"}, "option '--resume' goes alone"},
+      {{"--replay", "F", "--replay", "G"}, "option '--replay' goes alone"},
+      {{"--strength"}, "option '--strength' needs 1, 2 or 3"},
+      {{"--strength", "0"}, "invalid strength: '0'"},
+      {{"--strength", "4"}, "invalid strength: '4'"},
+      {{"--strength", "12"}, "invalid strength: '12'"},
+      {{"--strength", "1", "--strength", "2"}, "option '--strength' given twice"},
+      {{"--pace"}, "option '--pace' needs slow, normal or fast"},
+      {{"--pace", "warp"}, "invalid pace: 'warp'"},
+      {{"--pace", "FAST"}, "invalid pace: 'FAST'"},
+      {{"--pace", "fast", "x"}, "extra operand 'x'"},
+      {{"--pace", "fast", "--help"}, "unrecognized option '--help'"},
+      {{"--strength", "2", "--resume"}, "option '--strength' is for a new game"},
+      {{"--replay", "F", "--pace", "fast"}, "option '--pace' is for a new game"},
+      {{"--window", "--strength", "2", "--window"}, "option '--window' given twice"},
+  };
+  for (const auto& c : gobrikboard_only) check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
 }
 
 // Output that cannot be written is a failure said in one line, never a silent success.
@@ -217,21 +248,45 @@ TEST_F(CommandLine, AnswersThatCannotBeWrittenSayWhyAndExitCode1) {
 // Without a display a window cannot open; a build without the window says so. Either way one
 // line, and the program never falls back to the terminal it was not asked for.
 TEST_F(CommandLine, AWindowWithoutADisplayOrSupportIsOneLine) {
-  for (const std::string exe : {BLATHERMILL_PATH, GOBRIKBOARD_PATH}) {
-    const std::string name = fs::path(exe).filename().string();
-    const Result r = Run(exe, {"--window"});
+  const struct {
+    std::string exe;
+    std::vector<std::string> args;
+  } cases[] = {
+      {BLATHERMILL_PATH, {"--window"}},
+      {GOBRIKBOARD_PATH, {"--window"}},
+      {GOBRIKBOARD_PATH, {"--strength", "1", "--window"}},
+      {GOBRIKBOARD_PATH, {"--window", "--pace", "fast"}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = fs::path(c.exe).filename().string();
+    const Result r = Run(c.exe, c.args);
+    const std::string shown = name + " " + std::to_string(c.args.size());
 #ifdef TITSCR_TEST_HAS_WINDOW
-    EXPECT_EQ(r.code, 1) << name;
+    EXPECT_EQ(r.code, 1) << shown;
     EXPECT_EQ(r.err, name +
                          ": cannot start: no display for the window (neither DISPLAY nor "
-                         "WAYLAND_DISPLAY is set)\n");
+                         "WAYLAND_DISPLAY is set)\n")
+        << shown;
 #else
-    EXPECT_EQ(r.code, 2) << name;
-    EXPECT_EQ(r.err, name + ": this build has no window (it was built without SDL2)\n");
+    EXPECT_EQ(r.code, 2) << shown;
+    EXPECT_EQ(r.err, name + ": this build has no window (it was built without SDL2)\n") << shown;
 #endif
-    EXPECT_EQ(r.out, "") << name;
-    const Result help = Run(exe, {"--help"});
+    EXPECT_EQ(r.out, "") << shown;
+    const Result help = Run(c.exe, {"--help"});
     EXPECT_NE(help.out.find("--window"), std::string::npos) << name;
+  }
+}
+
+// The computers' strength and pace start a game: without a terminal it cannot start, which it
+// says as for no arguments at all.
+TEST_F(CommandLine, TheComputersStrengthAndPaceStartAGame) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--strength", "1"}, {"--pace", "slow"}, {"--pace", "fast", "--strength", "3"}};
+  for (const auto& args : cases) {
+    const Result r = Run(GOBRIKBOARD_PATH, args);
+    EXPECT_EQ(r.code, 1) << args.size();
+    EXPECT_EQ(r.err, "gobrikboard: cannot start: standard input is not a terminal\n")
+        << args.size();
   }
 }
 

@@ -1,11 +1,18 @@
 // The board game on the real terminal with computer players: one person and two computers
-// seated with "*" names play a few turns at the computers' own pace, then the person quits.
+// seated with "*" names play a few turns at the computers' own pace, then the person quits; the
+// computers' pace; and a game of computers that stands still while the window is too small.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "program_folder.h"
 #include "pty_session.h"
+#include "support/scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -28,19 +35,37 @@ class ComputerPlayersTest : public InProgramFolder<> {
     if (HasFatalFailure()) return;
     std::filesystem::copy_file(E2E_BOARD_PATH, dir_ / "board.dat");
   }
+
+  // Starts the game seeded, with `args`, and takes it past the title to the count of players.
+  std::unique_ptr<PtySession> StartAtPlayers(const std::vector<std::string>& args = {}) {
+    Launch l;
+    l.program = GOBRIKBOARD_PATH;
+    l.args = args;
+    l.env = {{"TITSCR_SEED", "7"}};
+    l.cwd = dir_.string();
+    auto s = std::make_unique<PtySession>(l);
+    EXPECT_TRUE(s->WaitForText("Press any key to continue"));
+    s->Send(" ");
+    EXPECT_TRUE(s->WaitForText("How many players?"));
+    return s;
+  }
+
+  // From the count of players: seats "Computer 1" and "HAL", both computers, and waits for the
+  // board.
+  static testing::AssertionResult TwoComputersAtTheBoard(PtySession& s) {
+    s.Send("2\r*\r*HAL\r");
+    if (auto r = s.WaitForText("Press any key"); !r) return r;
+    s.Send(" ");
+    return s.WaitForText("NDL ");
+  }
 };
 
 constexpr Ms kTurn(30000);  // two computer turns with their pauses fit well within this
 
 TEST_F(ComputerPlayersTest, APersonPlaysAgainstTwoComputersAndQuits) {
-  Launch l;
-  l.program = GOBRIKBOARD_PATH;
-  l.env = {{"TITSCR_SEED", "7"}};
-  l.cwd = dir_.string();
-  PtySession s(l);
-  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
-  s.Send(" ");
-  ASSERT_TRUE(s.WaitForText("How many players?"));
+  auto started = StartAtPlayers();
+  ASSERT_FALSE(HasFailure());
+  PtySession& s = *started;
   s.Send("3\r");
   ASSERT_TRUE(s.WaitForText("Player 1?  (10 Characters)"));
   s.Send("Ann\r");
@@ -112,6 +137,77 @@ TEST_F(ComputerPlayersTest, APersonPlaysAgainstTwoComputersAndQuits) {
   EXPECT_TRUE(end->exited) << Describe(*end);
   EXPECT_EQ(end->code, 0);
   EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes()));
+}
+
+// Two computers on the real terminal at each pace: marked on the panel, and their dice spin as
+// long as the pace says (the fast one well under the normal one's 0.7 s).
+TEST_F(ComputerPlayersTest, TheFastPaceSpinsTheComputersDiceForAQuarterOfASecond) {
+  for (const char* pace : {"normal", "fast"}) {
+    auto started = StartAtPlayers({"--pace", pace, "--strength", "1"});
+    ASSERT_FALSE(HasFailure());
+    PtySession& s = *started;
+    ASSERT_TRUE(TwoComputersAtTheBoard(s));
+    EXPECT_EQ(Text(s, 55, 1, 11), "Computer 1*");
+    EXPECT_EQ(Text(s, 55, 4, 11), "HAL       *");
+    // A turn from its dice prompt to the roll: the spin, as the pace sets it.
+    ASSERT_TRUE(s.WaitUntil([&] { return Text(s, 55, 18, 10).empty(); }, "a turn's start", kTurn));
+    ASSERT_TRUE(s.WaitUntil([&] { return Text(s, 55, 16, 22) == "Press key to stop dice"; },
+                            "the dice", kTurn));
+    const auto spin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(s.WaitUntil([&] { return Text(s, 55, 18, 10) == "You rolled"; }, "the roll"));
+    const auto ms = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - spin);
+    if (std::string(pace) == "fast") {
+      EXPECT_LT(ms.count(), 600) << pace;
+    } else {
+      EXPECT_GE(ms.count(), 650) << pace;
+    }
+    s.Signal(SIGTERM);
+    ASSERT_TRUE(s.WaitExit(Ms(3000)));
+  }
+}
+
+// The turns a journal holds: its lines that begin with a turn's number.
+int TurnsKept(const std::string& journal) {
+  std::istringstream lines(support::ReadBytes(journal));
+  int turns = 0;
+  for (std::string line; std::getline(lines, line);)
+    turns += !line.empty() && std::isdigit(line[0]);
+  return turns;
+}
+
+// A game of two computers in a window made too small in the middle of a move: while the notice
+// stands, no turn ends and the move takes at most the step under way; grown again, the board
+// shows the same move and play goes on.
+TEST_F(ComputerPlayersTest, AComputersTurnWaitsWhileTheWindowIsTooSmall) {
+  auto started = StartAtPlayers();
+  ASSERT_FALSE(HasFailure());
+  PtySession& s = *started;
+  ASSERT_TRUE(TwoComputersAtTheBoard(s));
+  const auto who = [&] { return Text(s, 55, 15, 10); };
+  const auto left = [&] {
+    const std::string n = Text(s, 70, 20, 2);
+    return Text(s, 55, 20, 8) == "Move Guy" && !n.empty() ? std::stoi(n) : 0;
+  };
+  // A move with steps enough left that it cannot end in the step under way.
+  ASSERT_TRUE(s.WaitUntil([&] { return left() >= 4; }, "a computer's move", kTurn));
+  const std::string mover = who();
+  const int steps_left = left();
+  const std::string journal = (dir_ / ".state/titscr/gobrikboard-0001.journal").string();
+  const int turns = TurnsKept(journal);
+  s.Resize(70, 20);
+  ASSERT_TRUE(s.WaitForText("Please make the window at least 80x25"));
+  // Three seconds: at the normal pace some twenty steps, had the game gone on.
+  const auto until = std::chrono::steady_clock::now() + Ms(3000);
+  while (std::chrono::steady_clock::now() < until) s.Pump(Ms(100));
+  EXPECT_EQ(TurnsKept(journal), turns);
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitUntil([&] { return who() == mover && left() > 0; }, "the move shown again"));
+  EXPECT_GE(left(), steps_left - 2) << "steps taken unseen";
+  ASSERT_TRUE(s.WaitUntil([&] { return who() != mover || left() < steps_left - 2; },
+                          "the move going on", kTurn));
+  ASSERT_TRUE(s.WaitUntil([&] { return TurnsKept(journal) > turns; }, "the turn's end", kTurn));
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitExit(Ms(3000)));
 }
 
 }  // namespace

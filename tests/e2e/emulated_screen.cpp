@@ -87,21 +87,25 @@ const VTermParserCallbacks kFallbacks = {
     nullptr, nullptr, nullptr, nullptr, &EmulatorCallbacks::Osc, nullptr, nullptr,
 };
 
-// The ANSI index 0-15 nearest to `c` in the emulator's own palette, or -1 for a default colour.
-int AnsiIndex(const VTermScreen* screen, const VTermState* state, VTermColor c) {
+// The PC colours' own values, 0xRRGGBB.
+constexpr uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The ANSI index 0-15 a colour stands for: a palette entry's own, that of the PC colour nearest
+// to any other (the 256-colour table's, direct colour); -1 for a default colour.
+int AnsiIndex(const VTermScreen* screen, VTermColor c) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return c.indexed.idx;
   vterm_screen_convert_color_to_rgb(screen, &c);
   int best = -1;
   long best_distance = LONG_MAX;
-  for (int i = 0; i < 16; ++i) {
-    VTermColor p;
-    vterm_state_get_palette_color(state, i, &p);
-    vterm_screen_convert_color_to_rgb(screen, &p);
-    const long dr = c.rgb.red - p.rgb.red, dg = c.rgb.green - p.rgb.green,
-               db = c.rgb.blue - p.rgb.blue;
+  for (int pc = 0; pc < 16; ++pc) {
+    const long dr = c.rgb.red - static_cast<long>(kPcRgb[pc] >> 16),
+               dg = c.rgb.green - static_cast<long>(kPcRgb[pc] >> 8 & 0xFF),
+               db = c.rgb.blue - static_cast<long>(kPcRgb[pc] & 0xFF);
     const long distance = dr * dr + dg * dg + db * db;
-    if (distance < best_distance) best = i, best_distance = distance;
+    if (distance < best_distance) best = kAnsiToPc[pc], best_distance = distance;
   }
   return best;
 }
@@ -185,7 +189,7 @@ char32_t EmulatedScreen::Glyph(int x, int y) const {
 int EmulatedScreen::Foreground(int x, int y, bool bold_is_bright) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return -1;
-  int ansi = AnsiIndex(screen_, state_, cell.fg);
+  int ansi = AnsiIndex(screen_, cell.fg);
   if (bold_is_bright && cell.attrs.bold && ansi >= 0 && ansi < 8) ansi += 8;
   return AnsiToPc(ansi);
 }
@@ -193,7 +197,22 @@ int EmulatedScreen::Foreground(int x, int y, bool bold_is_bright) const {
 int EmulatedScreen::Background(int x, int y) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return -1;
-  return AnsiToPc(AnsiIndex(screen_, state_, cell.bg));
+  return AnsiToPc(AnsiIndex(screen_, cell.bg));
+}
+
+EmulatedScreen::Shade EmulatedScreen::ShadeOf(int x, int y, bool background) const {
+  VTermScreenCell cell;
+  Shade out;
+  if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return out;
+  VTermColor c = background ? cell.bg : cell.fg;
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return out;
+  out.is_default = false;
+  if (VTERM_COLOR_IS_INDEXED(&c)) out.index = c.indexed.idx;
+  vterm_screen_convert_color_to_rgb(screen_, &c);
+  out.r = c.rgb.red;
+  out.g = c.rgb.green;
+  out.b = c.rgb.blue;
+  return out;
 }
 
 bool EmulatedScreen::Blink(int x, int y) const {

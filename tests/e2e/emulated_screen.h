@@ -50,6 +50,14 @@ class EmulatedScreen {
   int Foreground(int x, int y, bool bold_is_bright = false) const;
   // The background as a PC colour 0-15, or -1 for the terminal's default colour.
   int Background(int x, int y) const;
+  // A cell's colour as the terminal was told it: its default, an entry of the 256-colour table
+  // (`index`; the first sixteen in libvterm's own palette), or a direct colour (index -1).
+  struct Shade {
+    bool is_default = true;
+    int index = -1;
+    int r = 0, g = 0, b = 0;
+  };
+  Shade ShadeOf(int x, int y, bool background = false) const;
   bool Blink(int x, int y) const;
   bool Bold(int x, int y) const;
   bool Underline(int x, int y) const;

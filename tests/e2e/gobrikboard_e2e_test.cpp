@@ -229,6 +229,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Monochrome{"Vt100", "vt100", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A copy of the program away from the board it ships with, in a folder without one: it stops
+// before the title, without a key pressed.
+TEST_F(GobrikboardTest, NoBoardStopsBeforeTheTitle) {
+  std::filesystem::remove(dir_ / "board.dat");
+  std::filesystem::create_directory(dir_ / "bin");
+  std::filesystem::copy_file(GOBRIKBOARD_PATH, dir_ / "bin" / "gobrikboard");
+  Launch l;
+  l.program = (dir_ / "bin" / "gobrikboard").string();
+  l.cwd = dir_.string();
+  PtySession s(l);
+  const auto end = s.WaitExit(Ms(3000));
+  ASSERT_TRUE(end) << s.Dump();
+  EXPECT_TRUE(end->exited) << Describe(*end);
+  EXPECT_EQ(end->code, 1);
+  EXPECT_TRUE(
+      s.screen().Contains("gobrikboard: no readable board.dat; looked in " + dir_.string() + ", "))
+      << s.Dump();
+  EXPECT_TRUE(SameModes(s.Modes(), s.InitialModes()));
+}
+
 TEST_F(GobrikboardTest, AMalformedBoardStopsWithOneLineAndTheTerminalBack) {
   std::string rows;
   for (int r = 1; r <= 25; ++r) rows += std::string(50, '\xDB') + "\r\n";

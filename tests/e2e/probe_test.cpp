@@ -178,6 +178,13 @@ TEST_P(ProbeWayOutTest, GivesTheTerminalBack) {
     EXPECT_EQ(s->screen().Row(23), "Bottom row before the scroll." + std::string(50, ' ') + "#")
         << s->Dump();
     EXPECT_EQ(s->screen().Row(24), "Keys: 27") << s->Dump();
+    // In the terminal's own colours, so that it reads like any other output on its theme.
+    for (int y = 1; y <= 24; ++y)
+      for (int x = 1; x <= 80; ++x)
+        ASSERT_TRUE(s->screen().Foreground(x, y) == -1 && s->screen().Background(x, y) == -1 &&
+                    !s->screen().Blink(x, y) && !s->screen().Bold(x, y))
+            << "cell (" << x << ", " << y << ") has a colour of its own\n"
+            << s->Dump();
     EXPECT_EQ(s->screen().CursorX(), 1);
     EXPECT_EQ(s->screen().CursorY(), 25);
   } else {

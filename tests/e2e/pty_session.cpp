@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -33,6 +34,9 @@ std::vector<std::string> Environment(const Launch& launch) {
       {"HOME", std::getenv("HOME") ? std::getenv("HOME") : "/"},
       {"LANG", "C.UTF-8"},
       {"TERM", launch.term},
+      // The games' journals stay in the program's folder, out of the user's own state folder.
+      {"XDG_STATE_HOME",
+       (launch.cwd.empty() ? std::filesystem::current_path().string() : launch.cwd) + "/.state"},
   };
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) vars.emplace_back(name, v);
@@ -104,6 +108,8 @@ PtySession::PtySession(const Launch& launch) : screen_(launch.cols, launch.rows)
   if (launch.link_bytes_per_second > 0)
     link_ = std::make_unique<SlowLink>(launch.link_bytes_per_second);
   screen_.AnswerBackground(launch.answers_background);
+  real_ = launch.real_terminal;
+  if (real_ >= 0) answers_ = Answers::Dropped;
   // The emulator answers from inside Pump, so its few bytes go out without reading more output.
   screen_.OnReply([this](std::string_view s) {
     ++answers_made_;
@@ -159,6 +165,7 @@ void PtySession::Send(std::string_view bytes) {
 std::size_t PtySession::Pump(Ms wait) {
   if (master_ < 0) return 0;
   if (link_) return PumpLink(wait);
+  if (real_ >= 0) return PumpReal(wait);
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(wait.count())) <= 0 || !(p.revents & POLLIN)) return 0;
   std::size_t total = 0;
@@ -206,6 +213,45 @@ std::size_t PtySession::PumpLink(Ms wait) {
       hung_up = true;
     }
   }
+}
+
+// Writes all of `bytes` to a descriptor that may take them in pieces.
+static void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// The program's output goes to the emulator and to the real terminal; the real terminal's
+// answers go to the program as they come.
+std::size_t PtySession::PumpReal(Ms wait) {
+  pollfd p[2] = {{master_, POLLIN, 0}, {real_, POLLIN, 0}};
+  if (poll(p, 2, static_cast<int>(wait.count())) <= 0) return 0;
+  char buf[8192];
+  if (p[1].revents & POLLIN) {
+    const ssize_t n = read(real_, buf, sizeof buf);
+    if (n > 0) WriteAll(master_, std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  std::size_t total = 0;
+  if (!(p[0].revents & POLLIN)) return 0;
+  for (;;) {
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    const std::string_view bytes(buf, static_cast<std::size_t>(n));
+    total += bytes.size();
+    screen_.Feed(bytes);
+    WriteAll(real_, bytes);
+  }
+  bytes_written_ += total;
+  return total;
 }
 
 testing::AssertionResult PtySession::WaitUntil(const std::function<bool()>& done,

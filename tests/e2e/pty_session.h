@@ -47,6 +47,9 @@ struct Launch {
   int link_bytes_per_second = 0;
   // Whether the terminal answers a query for its default background colour.
   bool answers_background = true;
+  // A real terminal's connection (xterm -S): everything the program writes goes to it as well,
+  // and what it sends back (its answers) goes to the program in place of the emulator's own.
+  int real_terminal = -1;
 };
 
 // How the program ended.
@@ -112,6 +115,7 @@ class PtySession {
  private:
   void Reap(int wait_flags);
   std::size_t PumpLink(Ms wait);
+  std::size_t PumpReal(Ms wait);
 
   EmulatedScreen screen_;
   int master_ = -1;
@@ -124,6 +128,7 @@ class PtySession {
   Answers answers_ = Answers::Given;
   std::string held_answers_;
   int answers_made_ = 0;
+  int real_ = -1;  // the real terminal's connection, or -1
 };
 
 // Whether the program left its terminal as it found it: the modes it had, the cursor shown, the

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -60,6 +63,7 @@ struct Terminal {
   Colours colours;
   bool dark_default = false;  // the terminal said its own background is dark
   std::size_t budget = std::string::npos;
+  std::optional<titscr::Shades> shades = {};  // unless the terminal type's own
 };
 void PrintTo(const Terminal& t, std::ostream* os) {
   *os << t.name << " " << t.lines << (t.dark_default ? " dark default" : "") << " budget "
@@ -73,6 +77,7 @@ TEST_P(RendererReplayTest, EveryUpdateLeavesTheTerminalShowingTheModel) {
   titscr::TermCaps caps = titscr::TermCaps::Of(t.name);
   // A terminal with colours asked for none (NO_COLOR) shows them as one without.
   if (t.colours == Colours::Monochrome) caps.palette = titscr::Palette::None;
+  if (t.shades) caps.shades = *t.shades;
   titscr::Renderer r(caps);
   r.SetSize(80, t.lines);
   r.SetDarkDefault(t.dark_default);
@@ -141,7 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererReplayTest,
                                          Terminal{"tmux-256color", 25, Colours::Sixteen, true},
                                          Terminal{"xterm", 25, Colours::EightAndBold, true},
                                          Terminal{"xterm-256color", 25, Colours::Sixteen, true, 64},
-                                         Terminal{"screen", 30, Colours::EightAndBold, false, 200}),
+                                         Terminal{"screen", 30, Colours::EightAndBold, false, 200},
+                                         Terminal{"xterm-256color", 25, Colours::Sixteen, false,
+                                                  std::string::npos, titscr::Shades::Direct},
+                                         Terminal{"tmux-256color", 25, Colours::Sixteen, true,
+                                                  std::string::npos, titscr::Shades::Terminal}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            std::erase(name, '-');
@@ -152,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererReplayTest,
                                   (info.param.dark_default ? "DarkDefault" : "") +
                                   (info.param.budget != std::string::npos
                                        ? "InParts" + std::to_string(info.param.budget)
-                                       : "");
+                                       : "") +
+                                  (info.param.shades == titscr::Shades::Direct     ? "Direct"
+                                   : info.param.shades == titscr::Shades::Terminal ? "OwnColours"
+                                                                                   : "");
                          });
 
 TEST(RendererWithoutColours, BlueIsUnderlinedOrElseReversedAndNoBlankShowsIt) {
@@ -177,6 +189,115 @@ TEST(RendererWithoutColours, BlueIsUnderlinedOrElseReversedAndNoBlankShowsIt) {
     for (int x = 1; x <= 6; ++x) EXPECT_FALSE(has_underline ? e.Reverse(x, 1) : e.Underline(x, 1));
     EXPECT_TRUE(e.Bold(1, 1) && e.Bold(3, 1));
     EXPECT_EQ(e.Foreground(1, 1), -1);
+  }
+}
+
+TEST(RendererShades, TheTerminalTypeSaysHowThePcColoursAreNamed) {
+  const std::pair<const char*, titscr::Shades> cases[] = {
+      {"xterm-256color", titscr::Shades::Cube},  {"tmux-256color", titscr::Shades::Cube},
+      {"screen-256color", titscr::Shades::Cube}, {"screen", titscr::Shades::Terminal},
+      {"xterm", titscr::Shades::Terminal},       {"linux", titscr::Shades::Terminal}};
+  for (const auto& [term, shades] : cases)
+    EXPECT_EQ(titscr::TermCaps::Of(term).shades, shades) << term;
+}
+
+TEST(RendererShades, TheEnvironmentMayAskForDirectColourOrTheTerminalsOwn) {
+  using titscr::Shades;
+  struct Case {
+    Shades offered;
+    const char* term;
+    const char* colorterm;
+    const char* palette;
+    Shades chosen;
+  };
+  const Case cases[] = {
+      {Shades::Cube, "xterm-256color", nullptr, nullptr, Shades::Cube},
+      {Shades::Cube, "xterm-256color", "truecolor", nullptr, Shades::Direct},
+      {Shades::Cube, "tmux-256color", "24bit", nullptr, Shades::Direct},
+      {Shades::Cube, "xterm-256color", "yes", nullptr, Shades::Cube},
+      // GNU screen shows no direct colour, whatever the terminal around it said.
+      {Shades::Cube, "screen-256color", "truecolor", nullptr, Shades::Cube},
+      {Shades::Terminal, "screen", "truecolor", nullptr, Shades::Terminal},
+      {Shades::Direct, "xterm-direct", nullptr, nullptr, Shades::Direct},
+      {Shades::Cube, "xterm-256color", "truecolor", "terminal", Shades::Terminal},
+      {Shades::Direct, "xterm-direct", nullptr, "terminal", Shades::Terminal},
+      {Shades::Cube, "xterm-256color", nullptr, "pc", Shades::Cube},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(titscr::ChosenShades(c.offered, c.term, c.colorterm, c.palette), c.chosen)
+        << c.term << " COLORTERM=" << (c.colorterm ? c.colorterm : "(unset)")
+        << " TITSCR_PALETTE=" << (c.palette ? c.palette : "(unset)");
+}
+
+TEST(RendererShades, EachColourShowsAsThePcsOwnWhereTheTerminalCanShowIt) {
+  constexpr uint32_t kPc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  titscr::Screen s;
+  for (int pc = 0; pc < 16; ++pc) {
+    s.SetAttr(static_cast<uint8_t>(pc));
+    s.MoveTo(1 + 2 * pc, 1);
+    s.Put('#');
+  }
+  for (const titscr::Shades shades :
+       {titscr::Shades::Cube, titscr::Shades::Direct, titscr::Shades::Terminal}) {
+    for (const bool dark_default : {false, true}) {
+      titscr::TermCaps caps = titscr::TermCaps::Of("xterm-256color");
+      caps.shades = shades;
+      titscr::Renderer r(caps);
+      r.SetDarkDefault(dark_default);
+      EmulatedScreen e(80, 25);
+      Show(r, s, e, true);
+      const auto name = [&](int pc) {
+        return "colour " + std::to_string(pc) +
+               (shades == titscr::Shades::Cube     ? " cube"
+                : shades == titscr::Shades::Direct ? " direct"
+                                                   : " own") +
+               (dark_default ? " on a dark default" : "");
+      };
+      for (int pc = 0; pc < 16; ++pc) {
+        const auto fg = e.ShadeOf(1 + 2 * pc, 1);
+        const auto bg = e.ShadeOf(1 + 2 * pc, 1, true);
+        const int r8 = static_cast<int>(kPc[pc] >> 16), g8 = static_cast<int>(kPc[pc] >> 8 & 255),
+                  b8 = static_cast<int>(kPc[pc] & 255);
+        // The standard 256-colour table's value of an entry (libvterm's own cube differs).
+        int r = fg.r, g = fg.g, b = fg.b;
+        if (fg.index >= 232) {
+          r = g = b = 8 + 10 * (fg.index - 232);
+        } else if (fg.index >= 16) {
+          constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+          r = kLevel[(fg.index - 16) / 36];
+          g = kLevel[(fg.index - 16) / 6 % 6];
+          b = kLevel[(fg.index - 16) % 6];
+        }
+        const int off = std::max({std::abs(r - r8), std::abs(g - g8), std::abs(b - b8)});
+        ASSERT_FALSE(fg.is_default) << name(pc);
+        if (shades == titscr::Shades::Terminal) {
+          EXPECT_EQ(fg.index, kAnsi[pc]) << name(pc);
+        } else if (shades == titscr::Shades::Cube) {
+          EXPECT_GE(fg.index, 16) << name(pc);
+          EXPECT_LE(off, 10) << name(pc);
+        } else {
+          EXPECT_EQ(fg.index, -1) << name(pc);
+          EXPECT_EQ(off, 0) << name(pc);
+        }
+        // Black behind it: true black, but the terminal's own dark default where it stands for
+        // black, and the terminal's own colour 0 where its own colours are asked for.
+        if (dark_default) {
+          EXPECT_TRUE(bg.is_default) << name(pc);
+        } else {
+          ASSERT_FALSE(bg.is_default) << name(pc);
+          EXPECT_EQ(bg.index, shades == titscr::Shades::Cube       ? 16
+                              : shades == titscr::Shades::Terminal ? 0
+                                                                   : -1)
+              << name(pc);
+          EXPECT_EQ(bg.r + bg.g + bg.b, 0) << name(pc);
+        }
+      }
+      EXPECT_TRUE(
+          ShowsModel(e, s, Colours::Sixteen, dark_default ? Black::DarkDefault : Black::Black));
+    }
   }
 }
 
@@ -252,6 +373,56 @@ TEST(RendererCost, BrightAndDarkWordsCostAboutTheSameWithEightColours) {
   }
   EXPECT_LE(static_cast<double>(bytes[1]), 1.1 * static_cast<double>(bytes[0]))
       << bytes[1] << " against " << bytes[0];
+}
+
+TEST(RendererCost, ThePcsOwnColoursCostLittleMoreThanTheTerminalsOwnAndOneChangeAStep) {
+  // A board of walls and dots beside a panel, repainted whole, then a piece that walks along
+  // its row while the count of steps left goes down: two colours a step.
+  titscr::Screen s;
+  for (int y = 1; y <= 25; ++y) {
+    s.MoveTo(1, y);
+    for (int x = 1; x <= 50; ++x) {
+      const bool wall = x == 1 || x == 50 || y % 4 == 1 || (x + y) % 9 == 0;
+      s.SetAttr(wall ? (y % 8 == 1 ? titscr::Green : titscr::Cyan) : titscr::White);
+      s.Put(wall ? (y % 8 == 1 ? 196 : 219) : (x % 2 ? '.' : ' '));
+    }
+    s.SetAttr(y % 3 ? titscr::White : titscr::Yellow);
+    s.MoveTo(55, y);
+    s.PutText("Panel line " + std::to_string(y));
+  }
+  std::size_t repaint[2] = {}, steps[2] = {};
+  // A colour of the 256-colour table takes 11 bytes where the terminal's own takes 5.
+  const titscr::Shades shades[2] = {titscr::Shades::Terminal, titscr::Shades::Cube};
+  for (int i = 0; i < 2; ++i) {
+    titscr::Screen m = s;
+    titscr::TermCaps caps = titscr::TermCaps::Of("xterm-256color");
+    caps.shades = shades[i];
+    titscr::Renderer r(caps);
+    r.SetDarkDefault(true);
+    EmulatedScreen e(80, 25);
+    repaint[i] = Show(r, m, e, true).size();
+    for (int k = 0; k < 12; ++k) {
+      m.MoveTo(10 + k, 6);
+      m.SetAttr(titscr::LightGray);
+      m.Put(' ');
+      m.SetAttr(titscr::Yellow);
+      m.Put('1');
+      m.SetAttr(titscr::White);
+      m.MoveTo(70, 20);
+      m.PutText(std::to_string(12 - k) + " ");
+      const std::string step = Show(r, m, e);
+      steps[i] += step.size();
+      // The piece's colour and the count's: the pen left by the step before serves one.
+      std::size_t changes = 0;
+      for (auto at = step.find('m'); at != std::string::npos; at = step.find('m', at + 1))
+        ++changes;
+      EXPECT_LE(changes, 1u) << "step " << k << ": " << testing::PrintToString(step);
+      ASSERT_TRUE(ShowsModel(e, m, Colours::Sixteen, Black::DarkDefault)) << "step " << k;
+    }
+  }
+  EXPECT_LE(static_cast<double>(repaint[1]), 1.15 * static_cast<double>(repaint[0]))
+      << repaint[1] << " against " << repaint[0];
+  EXPECT_LE(steps[1], steps[0] + 12 * 6) << steps[1] << " against " << steps[0];
 }
 
 TEST(RendererCost, OneChangedCellSendsThatCellAndKeepsThePen) {

@@ -37,6 +37,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
             const std::vector<std::string>& env, const std::string& log) {
   const pid_t pid = fork();
   if (pid == 0) {
+    // A group of its own, which this test's process keeps from being orphaned: the system drops
+    // a stop from the keyboard (SIGTSTP) sent to an orphaned group, as a package build's is.
+    setpgid(0, 0);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

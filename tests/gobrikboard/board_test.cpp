@@ -110,7 +110,7 @@ TEST(ParseBoard, Integers) {
 
 TEST(ParseBoard, LfOnlyLinesReadAsCrLf) {
   std::vector<std::string> rows(kRows, Row('#'));
-  rows[2] = std::string(30, '.');  // a short line reads the same either way
+  rows[2] = Row('.') + "beyond the cells";
   rows[3] = "#...O....1" + std::string(40, '#');
   std::string crlf, lf;
   for (auto& r : rows) {
@@ -124,9 +124,40 @@ TEST(ParseBoard, LfOnlyLinesReadAsCrLf) {
   const BoardFile from_crlf = ParseBoard(crlf), from_lf = ParseBoard(lf);
   const Layout &a = from_crlf.layout, &b = from_lf.layout;
   EXPECT_EQ(a.brd, b.brd);
-  EXPECT_EQ(a.brd[3][31], '\r');
+  EXPECT_EQ(b.brd[4][5], 'O');
   EXPECT_EQ(std::make_tuple(a.sy, a.sx, a.fy, a.fx), std::make_tuple(b.sy, b.sx, b.fy, b.fx));
+  EXPECT_EQ(b.sy, 20);
   EXPECT_EQ(a.strt, b.strt);
+}
+
+// A lone LF ends a line only where the reading skips to a line's end; among a row's 50 cells it
+// is a cell byte like any other, in a CR LF file and in an LF one.
+TEST(ParseBoard, ALoneLfAmongTheCellsIsACell) {
+  struct Case {
+    const char* what;
+    const char* line_end;
+    std::string row3;  // the third line of the file
+    int col;           // where the LF lands in row 3
+    char last;         // what row 3's last cell holds
+    char row4;         // what row 4 holds: a short line borrows the next, so row 4 comes late
+  };
+  const Case cases[] = {
+      {"inside a CR LF row", "\r\n", "#" + std::string(18, '.') + "\n" + std::string(29, '.') + "#",
+       20, '#', 'a'},
+      {"the end of a short LF line", "\n", std::string(30, '.'), 31, 'a', '#'},
+  };
+  for (const Case& c : cases) {
+    std::string text = Row('#') + c.line_end + Row('#') + c.line_end + c.row3 + c.line_end;
+    for (int r = 4; r <= kRows; ++r) text += Row(r == 4 ? 'a' : '#') + c.line_end;
+    const BoardFile file = ParseBoard(text + kPositions);
+    ASSERT_EQ(file.error, "") << c.what;
+    const Layout& b = file.layout;
+    EXPECT_EQ(b.brd[3][c.col], '\n') << c.what;
+    EXPECT_EQ(b.brd[3][c.col - 1], '.') << c.what;
+    EXPECT_EQ(b.brd[3][50], c.last) << c.what;
+    EXPECT_FALSE(Passable(b.brd[3][c.col])) << c.what;
+    EXPECT_EQ(b.brd[4][50], c.row4) << c.what;
+  }
 }
 
 // The test builds define NDEBUG, as a release build does: the stop must not depend on asserts.

@@ -20,6 +20,7 @@ struct ComputerGame {
   int players = 4;
   long seed = 1;
   int max_turns = 1000;
+  int strength = kStrongest;  // of every computer
   // The key for a step; the strategy when empty.
   std::function<char(const State&, int steps_left)> pick;
   // Sees the state before every step of a move.
@@ -36,6 +37,7 @@ inline int PlayComputers(const ComputerGame& c, State& g) {
   setenv("TITSCR_SEED", std::to_string(c.seed).c_str(), 1);
   g = State{};
   g.bfn = c.board;
+  g.seats.strength = c.strength;
   g.seats.pick = [&c](const State& s, int left) {
     if (c.before_step) c.before_step(s);
     return c.pick ? c.pick(s, left) : Decide(s, left);

@@ -17,10 +17,14 @@
 #include <vector>
 
 #include "board.h"
+#include "board_file.h"
+#include "board_view.h"
+#include "cells.h"
 #include "headless.h"
+#include "rules.h"
 #include "state.h"
-#include "support/scratch_folder.h"
 #include "support/board_fixture.h"
+#include "support/scratch_folder.h"
 #include "titscr.h"
 
 namespace gobrik::testing {

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "game.h"
 #include "move.h"
+#include "strategy.h"
 
 namespace gobrik::testing {
 namespace {
@@ -63,6 +64,38 @@ TEST_F(ComputerTurn, AKeyOfAPersonDuringAComputersMoveIsNotTakenForIt) {
   EXPECT_EQ(hl::Now(), 700u + 5 * 150u);
 }
 
+// While the window is too small to show the screen, a computer's turn stands still: no dice
+// stopped and no step taken until the screen can be seen again, and then the turn goes on at its
+// pace. Hidden before the dice, and again in the middle of the move.
+TEST_F(ComputerTurn, NoComputerStepGoesOnWhileTheScreenCannotBeSeen) {
+  struct Case {
+    uint64_t from, until;  // the window too small
+    uint64_t dice_at;      // when the dice stop
+  };
+  for (const Case c : {Case{0, 4000, 4000}, Case{900, 3000, 700}}) {
+    g = Open(2);
+    SetUp();
+    g.seats.spin_ms = 700;
+    g.seats.step_ms = 150;
+    std::vector<uint64_t> steps;  // when each step was decided
+    g.seats.pick = [&](const State& s, int left) {
+      steps.push_back(hl::Now());
+      return Decide(s, left);
+    };
+    DiceWillShow({{2, 3}});
+    hl::HiddenBetween(c.from, c.until);
+    EXPECT_EQ(Turn(g), TurnEnd::Next);
+    ASSERT_EQ(steps.size(), 5u) << c.from;
+    EXPECT_GE(steps[0], c.dice_at + 150) << c.from;
+    for (const uint64_t at : steps) EXPECT_FALSE(at >= c.from && at < c.until) << at;
+    // The screen seen again, the rest of the turn takes its usual time (and a look's delay).
+    const uint64_t seen = std::max(c.until, steps[0]);
+    const auto after =
+        std::count_if(steps.begin(), steps.end(), [&](uint64_t t) { return t > seen; });
+    EXPECT_LE(hl::Now(), seen + 100 + after * 150) << c.from;
+  }
+}
+
 TEST_F(ComputerTurn, AGameOfComputersAloneAsksTheWatcherOnAnyKey) {
   for (const bool quits : {false, true}) {
     SetUp();
@@ -75,6 +108,34 @@ TEST_F(ComputerTurn, AGameOfComputersAloneAsksTheWatcherOnAnyKey) {
     EXPECT_EQ(hl::KeysLeft(), 0u);
     // The key came during the first step, which the computer then did not take.
     EXPECT_EQ(g.gh[1], At(5, 5));
+  }
+}
+
+// In a game with people, a Q typed while a computer moves is said at once and asked at the next
+// person's move, after its dice; a game of only that computer's turns asks nothing.
+TEST_F(ComputerTurn, AQuitTypedWhileTheComputerMovesIsAskedAtAPersonsNextMove) {
+  for (const bool quits : {false, true}) {
+    SetUp();
+    std::vector<std::string> notices;
+    g.seats.pick = [&](const State& s, int left) {
+      notices.push_back(hl::Text(55, 23, 26));
+      return Decide(s, left);
+    };
+    DiceWillShow({{2, 3}, {1, 2}});
+    hl::KeysAt(800, "Q");
+    EXPECT_EQ(Turn(g), TurnEnd::Next);
+    EXPECT_FALSE(g.yeast);
+    ASSERT_EQ(notices.size(), 5u);
+    EXPECT_EQ(notices[0].substr(0, 23), std::string(23, ' '));
+    EXPECT_EQ(notices[1].substr(0, 23), "Quit asked at next move");
+    EXPECT_EQ(notices[4].substr(0, 23), "Quit asked at next move");
+    // Player 2, a person, stops the dice; the quit question comes without a key for the move.
+    hl::KeysAt(hl::Now() + 10, " ");
+    hl::KeysAt(hl::Now() + 1'000'000, quits ? "y\r" : "n\r");
+    EXPECT_EQ(Turn(g), quits ? TurnEnd::Quit : TurnEnd::Next);
+    EXPECT_EQ(hl::Row(1).substr(0, 38), "It appears that someone wants to quit!");
+    EXPECT_FALSE(g.quit_waiting);
+    EXPECT_EQ(hl::KeysLeft(), 0u);
   }
 }
 

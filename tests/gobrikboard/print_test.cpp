@@ -1,5 +1,6 @@
 // The full redraw of the game screen: board, side panel, pieces and fruit.
 #include "fixture.h"
+#include "players.h"
 
 namespace gobrik::testing {
 namespace {
@@ -101,6 +102,21 @@ TEST_F(PrintBoardTest, PanelItemsInTheirPlacesAndWidths) {
   EXPECT_EQ(hl::Text(55, 25, 26), Line({{55, "NDL   5"}, {65, "FM  9"}, {73, "PPM 16"}}));
   EXPECT_EQ(hl::At(55, 1).attr, 15);
   EXPECT_EQ(hl::At(75, 11).attr, 15);
+}
+
+// The computer's players carry a mark right after the name's ten columns; the fields stay where
+// they are.
+TEST_F(PrintBoardTest, AComputerIsMarkedAfterItsName) {
+  State g = Position({}, 3);
+  Seat(g, 1, "*HAL");
+  Seat(g, 2, "*");
+  Seat(g, 3, "Ann");
+  g.sco[2] = 125;
+  for (int i = 1; i <= 3; ++i) Place(g, i, 30, 60);
+  PrintBoard(g);
+  EXPECT_EQ(hl::Text(55, 1, 26), Line({{55, "HAL"}, {65, "*"}, {70, "       0"}}));
+  EXPECT_EQ(hl::Text(55, 4, 26), Line({{55, "Computer 2"}, {65, "*"}, {70, "     125"}}));
+  EXPECT_EQ(hl::Text(55, 7, 26), Line({{55, "Ann"}, {70, "       0"}}));
 }
 
 TEST_F(PrintBoardTest, ShorterValuesWipeLongerOnes) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fixture.h"
+#include "move.h"
 
 namespace gobrik::testing {
 namespace {
@@ -131,6 +132,76 @@ TEST(Strategy, PicksTheKeyThatScoresOrSurvives) {
     if (!c.mirrors) continue;
     const Case m = Mirrored(c);
     EXPECT_EQ(Decide(Build(m), m.steps), m.key) << c.what << ", mirrored";
+  }
+}
+
+// A ghost on a pad that pushes another (here into a wall) enters its own cell again and jumps, as
+// in a real move: that jump is the only way to reach the Gobrik within the roll.
+TEST(Strategy, AGhostPlansTheJumpOfAPushFromAPad) {
+  for (const bool mirrored : {false, true}) {
+    Case c{"a push from a pad",
+           {"##########", "#  ab#####", "##########", "#        #", "#      G #", "##########"},
+           2,
+           '6',
+           2};
+    if (mirrored) c = Mirrored(c);
+    State g = Build(c);
+    const int pad = mirrored ? 7 : 4, partner = mirrored ? 3 : 8;
+    g.brd[2][pad] = g.brd[4][partner] = '1';
+    EXPECT_EQ(Decide(g, c.steps), c.key) << (mirrored ? "mirrored" : "");
+  }
+}
+
+// Whole moves of a computer Gobrik where a walk clear of the dangerous ghosts exists but what it
+// could eat lies by one of them: it eats what it safely can and is never caught.
+TEST(Strategy, TheGobrikNeverWalksIntoAGhostWhileItCanWalkClear) {
+  struct Walk {
+    const char* what;
+    std::vector<std::string> rows;
+    int r, r2;
+    int nf = 0, srn = 1;
+    bool eats_fruit = false;
+  };
+  const Walk cases[] = {
+      {"between two ghosts, dots past the far one",
+       {"##################", "#....a..Gb.......#"},
+       3,
+       3},
+      {"the fruit beside a ghost",
+       {"############", "# aF   G   #", "############"},
+       3,
+       3,
+       5,
+       7,
+       true},
+      {"a dead end with the fruit and a ghost at its mouth",
+       {"##########", "#F  a   G#", "##########"},
+       6,
+       6,
+       5,
+       7},
+  };
+  for (const Walk& w : cases) {
+    for (const bool mirrored : {false, true}) {
+      Case c{w.what, w.rows, w.r + w.r2, '4'};
+      if (mirrored) c = Mirrored(c);
+      hl::Start();
+      State g = Build(c);
+      g.nf = w.nf;
+      g.srn = w.srn;
+      for (int i = 1; i <= g.np; ++i) g.nl[i] = 5;
+      g.seats.cpu[1] = true;
+      g.r = w.r;
+      g.r2 = w.r2;
+      ASSERT_TRUE(CanWalkSafely(g, w.r + w.r2)) << w.what;
+      MoveGuy(g);
+      EXPECT_EQ(g.gbrk, 1) << w.what << (mirrored ? ", mirrored" : "");
+      EXPECT_EQ(g.nl[1], 5) << w.what << (mirrored ? ", mirrored" : "");
+      EXPECT_EQ(g.cnt, w.r + w.r2 + 1) << w.what << (mirrored ? ", mirrored" : "");
+      if (w.eats_fruit) {
+        EXPECT_EQ(g.nf, 0) << w.what << (mirrored ? ", mirrored" : "");
+      }
+    }
   }
 }
 

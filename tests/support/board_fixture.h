@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board.h"
+#include "cells.h"
 #include "state.h"
 
 namespace gobrik::testing {

@@ -238,6 +238,23 @@ TEST_F(ConsoleTest, DelayAdvancesTheVirtualClockAndKeepsKeys) {
   EXPECT_EQ(ReadKey(), 'k');
 }
 
+// The wait for a window large enough: none while the screen can be seen, else until it can
+// (looked at a few times a second), the keys typed meanwhile kept in order.
+TEST_F(ConsoleTest, WaitUntilSeenWaitsOnlyWhileTheWindowIsTooSmall) {
+  hl::HiddenBetween(2000, 7250);
+  WaitUntilSeen();
+  EXPECT_EQ(hl::Now(), 0u);
+  Delay(2000);
+  hl::KeysAt(3000, "a");
+  hl::KeysAt(6000, "b");
+  WaitUntilSeen();
+  EXPECT_GE(hl::Now(), 7250u);
+  EXPECT_LE(hl::Now(), 7350u);
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 'b');
+  EXPECT_FALSE(KeyPressed());
+}
+
 TEST_F(ConsoleTest, ReadKeyWaitsForALaterKeyAndEndsWhenInputEnds) {
   hl::KeysAt(5000, "z");
   EXPECT_EQ(ReadKey(), 'z');

@@ -93,8 +93,12 @@ int Bounded(Pcg32& g, int n) {
   return static_cast<int>(m >> 32);
 }
 
+// The seed the streams were given last.
+uint64_t last_seed = 0;
+
 // Seeds both streams from `s`.
 void SeedBoth(uint64_t s) {
+  last_seed = s;
   generator.Seed(s);
   decor.Seed(s ^ kDecorSalt);
 }
@@ -335,6 +339,17 @@ void Delay(int ms) {
   }
 }
 
+void WaitUntilSeen() {
+  // A window made large again ends the wait within this long; the wait itself sleeps.
+  constexpr int kLookMs = 100;
+  Console& c = TheConsole();
+  Present();
+  while (c.backend->Hidden()) {
+    c.backend->Wait(kLookMs, c.screen, c.keys);
+    Present();
+  }
+}
+
 bool WaitForKey(int ms) {
   Console& c = TheConsole();
   Present();
@@ -394,6 +409,14 @@ void Randomize() {
   // pass for a repeatable run.
   if (bad) Halt(kBadSeedExit, SeedProblem());
   SeedBoth(TheConsole().backend->ClockSeed());
+}
+
+void RandomizeFrom(uint64_t seed) {
+  SeedBoth(seed);
+}
+
+uint64_t RandomSeed() {
+  return last_seed;
 }
 
 // --- Running a program ---

@@ -38,6 +38,7 @@ class Headless final : public Backend {
   }
 
   uint64_t Now() override { return now_; }
+  bool Hidden() const override { return now_ >= hidden_from_ && now_ < hidden_until_; }
   int MaxRows() override { return max_rows_; }
   void Uninterrupted(const std::function<void()>& work) override { HoldingEndingSignals(work); }
 
@@ -56,6 +57,7 @@ class Headless final : public Backend {
   uint64_t now_ = 0;
   uint64_t last_key_ = 0;
   uint64_t idle_limit_ = 10 * 60 * 1000;
+  uint64_t hidden_from_ = 0, hidden_until_ = 0;  // the span the window is too small in
   int bells_ = 0;
   int presents_ = 0;
   std::map<uint64_t, std::string> script_;
@@ -105,6 +107,10 @@ uint64_t Now() {
 }
 void SetIdleLimit(uint64_t ms) {
   TheHeadless().idle_limit_ = ms;
+}
+void HiddenBetween(uint64_t from_ms, uint64_t until_ms) {
+  TheHeadless().hidden_from_ = from_ms;
+  TheHeadless().hidden_until_ = until_ms;
 }
 
 const Screen& Model() {

@@ -40,6 +40,9 @@ std::size_t KeysLeft();
 uint64_t Now();
 // How long polling may go on with no key left in the script before input counts as ended.
 void SetIdleLimit(uint64_t ms);
+// The window is too small to show the screen from `from_ms` until `until_ms` on the virtual
+// clock, as a terminal is while it shows its notice asking for a larger window.
+void HiddenBetween(uint64_t from_ms, uint64_t until_ms);
 
 // The screen model, as the program left it.
 const Screen& Model();

@@ -131,6 +131,10 @@ std::string ReadLnString(std::size_t capacity = 255);
 
 // Shows the screen and waits, from when the terminal shows it; keys typed meanwhile are kept.
 void Delay(int ms);
+// Shows the screen and, while it cannot be seen because the window is too small for it (the
+// notice asking for a larger window stands instead), waits until it can; returns at once
+// otherwise. Keys typed meanwhile are kept. For what must not go on unwatched.
+void WaitUntilSeen();
 // 0..n-1, uniformly; 0 when n < 1.
 int Random(int n);
 // 0..n-1 from a stream of its own, for draws that only decorate (colours, the screen saver): how
@@ -145,6 +149,11 @@ void Randomize();
 std::string SeedProblem();
 // The exit code for a seed refused: the same as for a command line not understood.
 constexpr int kBadSeedExit = 2;
+// Seeds both streams from `seed`, as Randomize does from TITSCR_SEED, so that a run can be
+// repeated.
+void RandomizeFrom(uint64_t seed);
+// The seed the streams were given last.
+uint64_t RandomSeed();
 
 // --- Running a program ---
 

@@ -30,6 +30,9 @@ class Backend {
   virtual void Wait(int ms, Screen& screen, std::deque<char>& keys) = 0;
   // Whether the terminal has yet to show the model as last presented (a slow line).
   virtual bool Behind() const { return false; }
+  // Whether the model as last presented cannot be seen: the window is too small for it and
+  // shows a notice asking for a larger one instead.
+  virtual bool Hidden() const { return false; }
   // Milliseconds on a monotonic clock.
   virtual uint64_t Now() = 0;
   // The rows the display offers for the small font (43 or 50 are used).

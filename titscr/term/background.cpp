@@ -8,7 +8,7 @@ bool BackgroundProbe::WorthAsking(const TermCaps& caps) {
 }
 
 bool BackgroundProbe::Dark(const KeyDecoder::Rgb& c) {
-  return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b < 0.15;
+  return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b <= 128.0 / 255;
 }
 
 std::optional<bool> BackgroundProbe::Take(const KeyDecoder::Rgb& colour) const {

@@ -23,7 +23,9 @@ class BackgroundProbe {
   // in a colour of its own, and saves colours after each reset elsewhere; only terminals that
   // take the query are asked (the Linux console would show its text), and none without colours.
   static bool WorthAsking(const TermCaps& caps);
-  // Whether a colour is dark enough to stand for black (its luma, on the terminal's own scale).
+  // Whether a colour is dark enough to stand for black: no lighter than a mid grey (#808080), by
+  // its luma on the terminal's own scale. Dark themes lie well below (#1d1f21 0.12, Breeze's
+  // #232627 0.15, #2c2c2c 0.17, #404040 0.25), light ones well above (0.9 and more).
   static bool Dark(const KeyDecoder::Rgb& c);
 
   // The query went out.

@@ -3,7 +3,11 @@
 #include "render.h"
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "console.h"
 #include "cp437.h"
@@ -13,6 +17,22 @@ namespace {
 
 // ANSI colour numbers of the PC colours 0-7: the PC order swaps blue with red and cyan with brown.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The PC colours' own values, 0xRRGGBB.
+constexpr uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// The nearest entries of the standard 256-colour table: the cube's levels 0, 95, 175 and 255 for
+// the PC's 0, 85, 170 and 255, and the grey ramp's 88 and 168 for the two greys, which the cube
+// would miss by 10 and 5.
+constexpr int kCubeOfPc[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                               240, 63, 83, 87, 203, 207, 227, 231};
+
+// The direct-colour control string for a foreground (38) or background (48) of value `rgb`.
+std::string DirectColour(int which, uint32_t rgb) {
+  return "\x1b[" + std::to_string(which) + ";2;" + std::to_string(rgb >> 16) + ";" +
+         std::to_string(rgb >> 8 & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
+}
 
 // The UTF-8 bytes of each cell byte's glyph.
 const std::array<std::string, 256>& Glyphs() {
@@ -27,6 +47,16 @@ const std::array<std::string, 256>& Glyphs() {
 }  // namespace
 
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
+  const Shades shades = caps_.palette == Palette::Sixteen ? caps_.shades : Shades::Terminal;
+  for (int pc = 0; pc < 16; ++pc) {
+    const int bright = caps_.palette == Palette::Sixteen ? pc & 8 : 0;
+    foreground_[pc] = shades == Shades::Direct ? DirectColour(38, kPcRgb[pc])
+                      : shades == Shades::Cube ? Expand(caps_.setaf, kCubeOfPc[pc])
+                                               : Expand(caps_.setaf, kAnsiOfPc[pc & 7] + bright);
+  }
+  black_ = shades == Shades::Direct ? DirectColour(48, 0)
+           : shades == Shades::Cube ? Expand(caps_.setab, kCubeOfPc[0])
+                                    : Expand(caps_.setab, 0);
   Unknown();
 }
 
@@ -47,6 +77,10 @@ uint8_t Renderer::Look(uint8_t attr) const {
 
 const std::string& Renderer::Mark() const {
   return caps_.smul.empty() ? caps_.rev : caps_.smul;
+}
+
+const std::string& Renderer::Foreground(uint8_t look) const {
+  return foreground_[look & 15];
 }
 
 bool Renderer::Marked(uint8_t look) const {
@@ -115,13 +149,9 @@ void Renderer::Farewell(const Screen& s, std::string& out) {
     if (width[y] > 0) last = y;
   }
   if (first == 0) return;
-  pen_known_ = false;
+  PlainPen(out);
   for (int y = first; y <= last; ++y) {
-    for (int x = 1; x <= width[y]; ++x) {
-      PenFor(s.at(x, y), out);
-      out += Glyphs()[s.at(x, y).ch];
-    }
-    if (pen_known_) PlainPen(out);
+    for (int x = 1; x <= width[y]; ++x) out += Glyphs()[s.at(x, y).ch];
     // A full row has taken the cursor to the next one already where the terminal wraps at once.
     if (width[y] < cols_ || !caps_.am || caps_.xenl) out += "\r\n";
   }
@@ -148,16 +178,12 @@ void Renderer::SetPen(uint8_t attr, std::string& out) {
                      (had_mark && !want_mark);
   if (reset) {
     out += caps_.sgr0;
-    if (colours && !dark_default_) out += Expand(caps_.setab, 0);
+    if (colours && !dark_default_) out += black_;
   }
   if (want_bold && (reset || !had_bold)) out += caps_.bold;
   if (want_blink && (reset || !had_blink)) out += caps_.blink;
   if (want_mark && (reset || !had_mark)) out += Mark();
-  // The colour number the terminal gets for a look.
-  auto ansi = [&](uint8_t look) {
-    return kAnsiOfPc[look & 7] + (caps_.palette == Palette::Sixteen ? look & 8 : 0);
-  };
-  if (colours && (reset || ansi(pen_) != ansi(want))) out += Expand(caps_.setaf, ansi(want));
+  if (colours && (reset || Foreground(pen_) != Foreground(want))) out += Foreground(want);
   pen_ = want;
   pen_known_ = true;
 }
@@ -280,14 +306,18 @@ void Renderer::Scroll(int rows, int by, std::string& out) {
     shown_[y].fill(ErasesBlack() ? Cell{' ', pen_} : Cell{' ', kUnknown});
 }
 
-bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, std::size_t limit,
-                        std::string& out) {
+bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std::size_t limit,
+                        std::string& out, int from, int to, const int8_t* blank_owners) {
   const auto& shown = shown_[y - 1];
   const bool can_erase = ErasesBlack() && !caps_.el.empty();
-  for (int x = 1; x <= Screen::kCols; ++x) {
+  for (int x = from; x <= to; ++x) {
     const Cell& c = s.at(x, y);
     if (Same(c, shown[x - 1])) continue;
-    if (!Blank(c) && Sticky(Look(c.attr)) != sticky) continue;  // another pass paints it
+    // Another pass paints it.
+    if (!Blank(c) &&
+        (Sticky(Look(c.attr)) != sticky || (colour >= 0 && (Look(c.attr) & 15) != colour)))
+      continue;
+    if (Blank(c) && blank_owners && blank_owners[x - 1] != colour) continue;
     if (out.size() >= limit) return false;
     if (can_erase) {
       // The rest of the row blank: one erase instead of the blanks, when that is shorter.
@@ -336,6 +366,68 @@ bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t 
     whole = erase > stand + Screen::kCols;
   }
   if (whole) Clear(out);
+  if (limit == std::string::npos && caps_.palette != Palette::None) {
+    out += Cheapest(s);
+    return true;
+  }
+  if (!PaintPasses(s, limit, out, false)) return false;
+  MoveTo(s.x(), s.y(), out);
+  return true;
+}
+
+std::string Renderer::Cheapest(const Screen& s) {
+  // Colour by colour the cursor moves more and the pen changes less, which is often shorter
+  // where a colour takes many bytes (the 256-colour table, direct colour); a frame of a few
+  // stretches (a piece's step and its count) is cheapest in the order that keeps the pen
+  // longest and the moves short. Each way is tried on a copy and the shortest kept.
+  std::optional<Renderer> best;
+  std::string best_bytes;
+  const auto keep = [&](Renderer& tried, std::string& bytes) {
+    tried.MoveTo(s.x(), s.y(), bytes);
+    if (best && bytes.size() >= best_bytes.size()) return;
+    best = std::move(tried);
+    best_bytes = std::move(bytes);
+  };
+  for (const bool by_colour : {false, true}) {
+    Renderer tried = *this;
+    std::string bytes;
+    tried.PaintPasses(s, std::string::npos, bytes, by_colour);
+    keep(tried, bytes);
+  }
+  const std::vector<Run> runs = ChangedRuns(s);
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), 0);
+  if (runs.size() >= 2) {
+    do {
+      Renderer tried = *this;
+      std::string bytes;
+      for (const std::size_t i : order)
+        tried.PaintRow(s, runs[i].y, 0, -1, std::string::npos, bytes, runs[i].from, runs[i].to);
+      keep(tried, bytes);
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+  *this = std::move(*best);
+  return best_bytes;
+}
+
+std::vector<Renderer::Run> Renderer::ChangedRuns(const Screen& s) const {
+  std::vector<Run> runs;
+  for (int y = 1; y <= s.rows(); ++y)
+    for (int x = 1; x <= Screen::kCols; ++x) {
+      const Cell& c = s.at(x, y);
+      if (Same(c, shown_[y - 1][x - 1])) continue;
+      // Cells with bold or blink need the passes; too many stretches, too many orders.
+      if ((!Blank(c) && Sticky(Look(c.attr)) != 0) || runs.size() > kMostRuns) return {};
+      if (!runs.empty() && runs.back().y == y && runs.back().to == x - 1) {
+        runs.back().to = x;
+      } else {
+        runs.push_back({y, x, x});
+      }
+    }
+  return runs.size() > kMostRuns ? std::vector<Run>{} : runs;
+}
+
+bool Renderer::PaintPasses(const Screen& s, std::size_t limit, std::string& out, bool by_colour) {
   // Bold and blink go off only with a reset of the whole pen, so the cells that need them are
   // painted in passes of their own: a few cursor moves cost less than a reset between every
   // bright and dark word. The passes start with the pen as it is and add attributes before
@@ -350,8 +442,41 @@ bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t 
   uint8_t sticky = pen_known_ ? Sticky(pen_) : 0;
   for (;;) {
     needed[index(sticky)] = false;
-    for (int y = 1; y <= s.rows(); ++y)
-      if (!PaintRow(s, y, sticky, limit, out)) return false;
+    // The colours of this pass in the order they first show, the pen's own first.
+    std::vector<int> colours;
+    if (by_colour) {
+      bool seen[16] = {};
+      for (int y = 1; y <= s.rows(); ++y)
+        for (int x = 1; x <= Screen::kCols; ++x) {
+          const Cell& c = s.at(x, y);
+          const int colour = Look(c.attr) & 15;
+          if (Blank(c) || Same(c, shown_[y - 1][x - 1]) || Sticky(Look(c.attr)) != sticky ||
+              seen[colour])
+            continue;
+          seen[colour] = true;
+          colours.push_back(colour);
+        }
+      const auto pen = std::find(colours.begin(), colours.end(), pen_known_ ? pen_ & 15 : -1);
+      if (pen != colours.end()) std::rotate(colours.begin(), pen, pen + 1);
+    }
+    if (colours.empty()) colours.push_back(-1);
+    // A blank goes with the colour to its left, so that ". . ." is painted in one go: that of
+    // the nearest cell of this pass before it on its row, else the first colour.
+    std::array<std::array<int8_t, Screen::kCols>, Screen::kMaxRows> owners{};
+    for (int y = 1; y <= s.rows(); ++y) {
+      int8_t owner = static_cast<int8_t>(colours.front());
+      for (int x = 1; x <= Screen::kCols; ++x) {
+        const Cell& c = s.at(x, y);
+        if (!Blank(c) && !Same(c, shown_[y - 1][x - 1]) && Sticky(Look(c.attr)) == sticky)
+          owner = static_cast<int8_t>(Look(c.attr) & 15);
+        owners[y - 1][x - 1] = owner;
+      }
+    }
+    for (const int colour : colours)
+      for (int y = 1; y <= s.rows(); ++y)
+        if (!PaintRow(s, y, sticky, colour, limit, out, 1, Screen::kCols,
+                      by_colour ? owners[y - 1].data() : nullptr))
+          return false;
     // The next pass: one that only adds to the pen's attributes, else the one with fewest.
     int next = -1;
     constexpr uint8_t kOrder[4] = {0x00, 0x08, 0x80, 0x88};
@@ -365,7 +490,6 @@ bool Renderer::Frame(const Screen& s, bool whole, std::string& out, std::size_t 
     if (next < 0) break;
     sticky = static_cast<uint8_t>(next);
   }
-  MoveTo(s.x(), s.y(), out);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen.h"
 #include "termcaps.h"
@@ -49,9 +50,10 @@ class Renderer {
   // model.
   void Notice(std::string_view text, std::string& out);
   // Appends the bytes that write the model's rows from the first to the last that holds text as
-  // lines of text from the cursor on, each with its glyphs and colours and the pen made plain
-  // before its line end: the last screen of a program that has ended, on the terminal's normal
-  // screen. Nothing where the terminal has no alternate screen, for the model stands on it still.
+  // lines of text from the cursor on, in the terminal's own default colours so that they read
+  // like any other output on its theme: the last screen of a program that has ended, on the
+  // terminal's normal screen. Nothing where the terminal has no alternate screen, for the model
+  // stands on it still.
   void Farewell(const Screen& s, std::string& out);
   // Appends the bytes that take the terminal again after it was given back to the shell (its
   // alternate screen, where it has one); what it shows is then unknown until a whole frame.
@@ -66,6 +68,9 @@ class Renderer {
   uint8_t Look(uint8_t attr) const;
   // What sets the blue colours apart on a terminal without colours (empty: nothing).
   const std::string& Mark() const;
+  // The bytes that set the foreground to a look's colour, and the background to black.
+  const std::string& Foreground(uint8_t look) const;
+  const std::string& BlackBackground() const { return black_; }
   // Whether a look is shown with that mark, which shows on a blank too.
   bool Marked(uint8_t look) const;
   // Sets the pen for writing cell `c`; a blank keeps any pen but a marked one.
@@ -82,9 +87,28 @@ class Renderer {
   void Clear(std::string& out);
   // Scrolls the top `rows` rows up `by` rows, as the model scrolled.
   void Scroll(int rows, int by, std::string& out);
-  // Writes the cells of row y that the terminal does not show yet and whose sticky attributes
-  // are `sticky` (blanks in any pass); false when it stopped at `limit` bytes.
-  bool PaintRow(const Screen& s, int y, uint8_t sticky, std::size_t limit, std::string& out);
+  // Writes every cell the terminal does not show yet, in passes by sticky attributes and, with
+  // `by_colour`, by colour within those; false when it stopped at `limit` bytes.
+  bool PaintPasses(const Screen& s, std::size_t limit, std::string& out, bool by_colour);
+  // Writes the cells from column `from` to `to` of row y that the terminal does not show yet,
+  // whose sticky attributes are `sticky` and whose colour is `colour` (-1: any); blanks in any
+  // pass, or in that of the colour `blank_owners` gives them. False when it stopped at `limit`
+  // bytes.
+  bool PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std::size_t limit,
+                std::string& out, int from = 1, int to = Screen::kCols,
+                const int8_t* blank_owners = nullptr);
+  // A stretch of cells of one row that the terminal does not show yet.
+  struct Run {
+    int y, from, to;
+  };
+  // The most stretches whose every order is tried.
+  static constexpr std::size_t kMostRuns = 5;
+  // The stretches that differ from the model, when they are few and need neither bold nor
+  // blink; else none.
+  std::vector<Run> ChangedRuns(const Screen& s) const;
+  // The fewest bytes among the ways tried that make the terminal show `s` and the cursor; the
+  // renderer is left as that way leaves it.
+  std::string Cheapest(const Screen& s);
   // Changes the pen to the look of `attr`, touching only what differs.
   void SetPen(uint8_t attr, std::string& out);
   // The cheapest bytes that take the cursor to (x, y).
@@ -98,6 +122,8 @@ class Renderer {
   void Put(const Cell& c, int x, int y, std::string& out);
 
   TermCaps caps_;
+  std::array<std::string, 16> foreground_;  // by PC colour
+  std::string black_;
   bool dark_default_ = false;
   int cols_ = Screen::kCols, lines_ = 25;
   std::array<std::array<Cell, Screen::kCols>, Screen::kMaxRows> shown_{};

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <term.h>
@@ -51,6 +53,19 @@ Palette PaletteOf(int colours, int pairs, bool settable) {
   return Palette::None;
 }
 
+Shades ShadesOf(int colours, bool direct) {
+  if (direct) return Shades::Direct;
+  return colours >= 256 ? Shades::Cube : Shades::Terminal;
+}
+
+Shades ChosenShades(Shades offered, const char* term, const char* colorterm, const char* palette) {
+  const auto is = [](const char* v, const char* what) { return v && std::strcmp(v, what) == 0; };
+  if (is(palette, "terminal")) return Shades::Terminal;
+  const bool screen = term && std::strncmp(term, "screen", 6) == 0;
+  if (!screen && (is(colorterm, "truecolor") || is(colorterm, "24bit"))) return Shades::Direct;
+  return offered;
+}
+
 TermCaps TermCaps::Load() {
   TermCaps c;
   c.bce = Flag("bce");
@@ -87,6 +102,8 @@ TermCaps TermCaps::Load() {
   c.rev = plain("rev");
   c.palette =
       PaletteOf(tigetnum("colors"), tigetnum("pairs"), !c.setaf.empty() && !c.setab.empty());
+  // RGB is a flag in some entries and a number of bits in others.
+  c.shades = ShadesOf(tigetnum("colors"), Flag("RGB") || tigetnum("RGB") > 0 || Flag("Tc"));
   return c;
 }
 

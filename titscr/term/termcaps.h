@@ -20,6 +20,21 @@ enum class Palette { Sixteen, EightAndBold, None };
 // which can set its foreground and background (`settable`).
 Palette PaletteOf(int colours, int pairs, bool settable);
 
+// How the sixteen colours are named to a terminal that has them: as its own first sixteen, which
+// its theme may make anything; as the entries of the standard 256-colour cube and grey ramp
+// nearest the PC's values (within 10 on every channel); or as those values themselves.
+enum class Shades { Terminal, Cube, Direct };
+
+// The shades a terminal type offers: direct colour where its entry declares it (RGB, or tmux's
+// Tc), the cube where it has 256 colours, else its own sixteen.
+Shades ShadesOf(int colours, bool direct);
+
+// The shades to draw with: the `offered` ones, direct colour also where COLORTERM says the
+// terminal takes it (but not inside GNU screen, TERM screen*, which has none and inherits
+// COLORTERM from the terminal around it), the terminal's own where TITSCR_PALETTE is "terminal".
+// Null for a variable that is not set.
+Shades ChosenShades(Shades offered, const char* term, const char* colorterm, const char* palette);
+
 // A capability's control string with its parameters filled in; empty when the terminal lacks it.
 std::string Expand(const std::string& cap, int a);
 std::string Expand(const std::string& cap, int a, int b);
@@ -27,10 +42,11 @@ std::string Expand(const std::string& cap, int a, int b);
 // The terminal's own control strings and traits, from its terminfo entry.
 struct TermCaps {
   Palette palette = Palette::None;
-  bool bce = false;   // erasing fills with the pen's background
-  bool am = false;    // writing the last column moves to the next row
-  bool xenl = false;  // ...only when the next character comes
-  bool xt = false;    // understands xterm's control strings, its colour queries among them
+  Shades shades = Shades::Terminal;  // with Palette::Sixteen only
+  bool bce = false;                  // erasing fills with the pen's background
+  bool am = false;                   // writing the last column moves to the next row
+  bool xenl = false;                 // ...only when the next character comes
+  bool xt = false;  // understands xterm's control strings, its colour queries among them
   std::string cup, clear, el, sgr0, bold, blink, setaf, setab, csr, indn, ind, cr, cub1, cuu1, cuf,
       cub, cuu, cud, hpa, vpa, rmam, smam, bel, smcup;
   std::string smul, rev;  // underline and reverse, which stand in for blue without colours

@@ -93,6 +93,7 @@ class Terminal final : public DeviceBackend {
   uint64_t ClockSeed() override;
   void Uninterrupted(const std::function<void()>& work) override { HoldingEndingSignals(work); }
   bool Behind() const override { return !pacer_.Free(MicrosNow()) || behind_ || held_frame_; }
+  bool Hidden() const override { return too_small_; }
 
  private:
   // The input modes: every key as typed, no echo, signals kept.
@@ -206,6 +207,8 @@ std::string Terminal::Open() {
   // Any value but an empty one asks for no colour (no-color.org).
   if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
     caps.palette = Palette::None;
+  caps.shades =
+      ChosenShades(caps.shades, term, std::getenv("COLORTERM"), std::getenv("TITSCR_PALETTE"));
   input_.SetEscapeTimeout(KeyDecoder::EscapeTimeoutMs(std::getenv("ESCDELAY")));
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;

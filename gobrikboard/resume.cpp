@@ -1,0 +1,150 @@
+// Resume and replay: a journal read and checked against its board, its turns played again
+// unseen (to go on with the game) or on the screen (to watch it).
+#include "resume.h"
+
+#include <iostream>
+
+#include "board.h"
+#include "board_view.h"
+#include "game.h"
+#include "journal.h"
+#include "panel.h"
+#include "tape.h"
+#include "titscr.h"
+
+namespace gobrik {
+
+namespace {
+
+// A journal or a board bigger than this is no journal or board of ours.
+constexpr std::size_t kMaxBytes = 16 << 20;
+
+// Writes the one line that refuses the journal `path`; gives the exit code 1.
+int Refuse(const std::string& verb, const std::string& path, const std::string& why) {
+  std::cerr << "gobrikboard: cannot " << verb << " " << path << ": " << why << '\n';
+  return 1;
+}
+
+// A Halt's message without the program's name, to follow another line's.
+std::string Reason(std::string message) {
+  constexpr std::string_view kName = "gobrikboard: ";
+  if (message.starts_with(kName)) message.erase(0, kName.size());
+  return message;
+}
+
+// Reads the journal `path` into `j` and checks that its board is the one the game began with;
+// what is wrong, or empty.
+std::string Load(const std::string& path, Journal& j) {
+  std::string bytes, why;
+  if (!titscr::ReadBytes(path, kMaxBytes, bytes, why)) return why;
+  j = ParseJournal(bytes);
+  if (!j.error.empty()) return j.error;
+  const JournalHeader& h = j.header;
+  std::string board;
+  if (!titscr::ReadBytes(h.board, kMaxBytes, board, why))
+    return "its board " + h.board + " cannot be read: " + why;
+  if (board.size() != h.board_size || Digest(board) != h.board_digest)
+    return "its board " + h.board + " has changed since the game began";
+  return {};
+}
+
+// A game as its journal's header begins it: the players seated, the computers at the strength
+// and pace the game began with, the board named, the dice seeded; the tape gives the journal's
+// turns.
+void Begin(const Journal& j, State& g, Tape& tape) {
+  const JournalHeader& h = j.header;
+  g = State{};
+  g.np = h.np;
+  for (int i = 1; i <= h.np; ++i) {
+    g.p[i] = h.names[i];
+    g.seats.cpu[i] = h.cpu[i];
+  }
+  g.seats.strength = h.strength;
+  g.seats.spin_ms = h.spin_ms;
+  g.seats.step_ms = h.step_ms;
+  g.bfn = h.board;
+  tape.Give(j.turns);
+  g.tape = &tape;
+  titscr::RandomizeFrom(h.seed);
+}
+
+// Prepares the game and plays the turns the tape gives; true when the game ended in them.
+bool GiveTurns(State& g, Tape& tape) {
+  Prepare(g);
+  while (tape.TurnsLeft()) {
+    const TurnEnd end = Turn(g);
+    tape.TurnDone();
+    if (end == TurnEnd::Next) continue;
+    if (tape.TurnsLeft()) titscr::Halt(1, "the game ends before its journal does");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Rebuild(const std::string& path, State& g, Tape& tape, bool& over, Journal& j) {
+  if (std::string why = Load(path, j); !why.empty()) return why;
+  Begin(j, g, tape);
+  std::string message;
+  if (titscr::RunUnseen([&] { over = GiveTurns(g, tape); }, message) != 0) return Reason(message);
+  return {};
+}
+
+std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over) {
+  Journal j;
+  if (std::string why = Load(path, j); !why.empty()) return why;
+  if (j.finished) return "the game is finished (\"gobrikboard --replay " + path + "\" shows it)";
+  if (titscr::InUse(path)) return "it is in play elsewhere";
+  if (std::string why = Rebuild(path, g, tape, over, j); !why.empty()) return why;
+  std::string why;
+  if (!tape.KeepOn(path, j.sound_bytes, why)) return why;
+  return {};
+}
+
+int Resume(const std::string& given, titscr::Display display) {
+  std::string path = given.empty() ? std::string() : titscr::FExpand(given);
+  if (path.empty()) {
+    std::string folder, why;
+    if (!JournalFolder(folder, why)) return Refuse("resume", "a game", why);
+    path = LatestUnfinished(folder);
+    if (path.empty()) {
+      std::cerr << "gobrikboard: no unfinished game to resume in " << folder << '\n';
+      return 1;
+    }
+  }
+  State g;
+  Tape tape;
+  bool over = false;
+  if (const std::string why = TakeUp(path, g, tape, over); !why.empty())
+    return Refuse("resume", path, why);
+  return titscr::Run([&] { PlayOn(g, tape, over); }, display);
+}
+
+int Replay(const std::string& given, int speed, titscr::Display display) {
+  const std::string path = titscr::FExpand(given);
+  Journal j;
+  if (const std::string why = Load(path, j); !why.empty()) return Refuse("replay", path, why);
+  State g;
+  Tape tape;
+  Begin(j, g, tape);
+  return titscr::Run(
+      [&] {
+        try {
+          titscr::AtSpeed(speed, [&] {
+            if (GiveTurns(g, tape)) return FinalScreen(g);
+            if (j.finished) titscr::Halt(1, "the game goes on where its journal says it ended");
+            PrintBoard(g);
+            Say(PanelLine::Message, "The journal ends here.");
+            titscr::ReadKey();
+          });
+        } catch (titscr::Halted& h) {
+          if (h.code == 1 && !h.abandoned)
+            h.message = "gobrikboard: cannot replay " + path + ": " + Reason(h.message);
+          throw;
+        }
+      },
+      display);
+}
+
+}  // namespace gobrik

@@ -1,0 +1,281 @@
+// Keeping a game's keys in its journal and giving them back, and the journals' folder.
+#include "tape.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "journal.h"
+#include "players.h"
+#include "version.h"
+
+namespace gobrik {
+
+namespace {
+
+// What a journal's name looks like: the program's name, the game's number, the extension.
+constexpr std::string_view kPrefix = "gobrikboard-", kExtension = ".journal";
+// A journal is far smaller than this; a bigger file is not read whole.
+constexpr std::size_t kMaxJournalBytes = 16 << 20;
+// The key that stands for the watcher's wish to quit at the end of a turn.
+constexpr char kWatcherKey = 'W';
+// The key that stands for a Q heard during a computer's turn in a game with people, where it was
+// heard; the person's next move then begins with it.
+constexpr char kHeardQuitKey = 'H';
+
+// The game's number in a journal's file name, or 0 when the name is no journal's.
+long JournalNumber(std::string_view name) {
+  if (!name.starts_with(kPrefix) || !name.ends_with(kExtension)) return 0;
+  const std::string_view digits =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kExtension.size());
+  if (digits.empty() || digits.size() > 9) return 0;
+  long n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The journals in `folder`, by the games' numbers.
+std::vector<std::pair<long, std::string>> Journals(const std::string& folder) {
+  std::vector<std::pair<long, std::string>> out;
+  titscr::SearchRec f;
+  titscr::FindFirst(folder + "/" + std::string(kPrefix) + "*" + std::string(kExtension),
+                    titscr::Archive | titscr::ReadOnly, f);
+  for (; titscr::DosError == 0; titscr::FindNext(f))
+    if (const long n = JournalNumber(f.Name)) out.emplace_back(n, folder + "/" + f.Name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Name(long n) {
+  std::string digits = std::to_string(n);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return std::string(kPrefix) + digits + std::string(kExtension);
+}
+
+bool Giving(const State& g) {
+  return g.tape && g.tape->Giving();
+}
+
+char Kept(const State& g, char k) {
+  if (g.tape) g.tape->Keep(k);
+  return k;
+}
+
+// Keeps the mark of a quit heard just now: one waits that did not before (`waiting`).
+void KeepHeardQuit(const State& g, bool waiting) {
+  if (!waiting && g.quit_waiting) Kept(g, kHeardQuitKey);
+}
+
+// While giving, where the computer's keys hear a quit: takes the mark of one heard there.
+void GiveHeardQuit(State& g) {
+  if (ListensForQuit(g)) NoteQuit(g, g.tape->NextIs(kHeardQuitKey));
+}
+
+}  // namespace
+
+bool JournalFolder(std::string& folder, std::string& why) {
+  return titscr::StateFolder(folder, why);
+}
+
+std::string LatestUnfinished(const std::string& folder) {
+  const auto journals = Journals(folder);
+  for (auto it = journals.rbegin(); it != journals.rend(); ++it) {
+    const std::string& path = it->second;
+    if (titscr::InUse(path)) continue;
+    std::string bytes, why;
+    if (!titscr::ReadBytes(path, kMaxJournalBytes, bytes, why)) return path;
+    const Journal j = ParseJournal(bytes);
+    if (!j.error.empty() || !j.finished) return path;
+  }
+  return {};
+}
+
+void Tape::Begin(const State& g, uint64_t seed) {
+  std::string folder, why;
+  if (!JournalFolder(folder, why)) return Failed(why);
+  JournalHeader h;
+  h.program = release::kVersion;
+  h.seed = seed;
+  h.board = g.bfn;
+  std::string board;
+  if (!titscr::ReadBytes(g.bfn, kMaxJournalBytes, board, why)) return Failed(g.bfn + ": " + why);
+  h.board_size = board.size();
+  h.board_digest = Digest(board);
+  h.np = g.np;
+  for (int i = 1; i <= g.np; ++i) {
+    h.names[i] = g.p[i];
+    h.cpu[i] = IsComputer(g, i);
+  }
+  h.strength = g.seats.strength;
+  h.spin_ms = g.seats.spin_ms;
+  h.step_ms = g.seats.step_ms;
+  const auto journals = Journals(folder);
+  long n = journals.empty() ? 1 : journals.back().first + 1;
+  // Another game may take the same number at the same time: the next one is free then.
+  for (int tries = 0; tries < 100; ++tries, ++n) {
+    path_ = folder + "/" + Name(n);
+    if (file_.Create(path_)) break;
+    if (file_.Reason() != std::strerror(EEXIST)) return Failed(path_ + ": " + file_.Reason());
+  }
+  if (!file_.IsOpen()) return Failed(path_ + ": " + file_.Reason());
+  file_.Append(FormatHeader(h));
+  file_.Sync();
+  keeping_ = true;
+  if (!file_.Ok()) Failed(path_ + ": " + file_.Reason());
+}
+
+void Tape::Give(std::vector<std::string> turns) {
+  given_ = std::move(turns);
+  giving_ = true;
+  at_turn_ = at_key_ = 0;
+}
+
+bool Tape::KeepOn(const std::string& path, uint64_t sound_bytes, std::string& why) {
+  if (!file_.Continue(path, sound_bytes)) {
+    why = file_.Reason();
+    return false;
+  }
+  path_ = path;
+  turns_ = static_cast<int>(at_turn_);
+  giving_ = false;
+  keeping_ = true;
+  return true;
+}
+
+char Tape::Next() {
+  const std::string& keys = given_[at_turn_];
+  if (at_key_ >= keys.size())
+    titscr::Halt(1, "turn " + std::to_string(at_turn_ + 1) +
+                        " of the journal ends before the turn does (its keys are not this game's)");
+  return keys[at_key_++];
+}
+
+bool Tape::NextIs(char k) {
+  const std::string& keys = given_[at_turn_];
+  if (at_key_ >= keys.size() || keys[at_key_] != k) return false;
+  ++at_key_;
+  return true;
+}
+
+void Tape::Pause(int ms) {
+  constexpr char kEscape = 27;
+  titscr::Delay(ms);
+  // A replay watched in a window too small for it waits, as the game itself does.
+  titscr::WaitUntilSeen();
+  if (!titscr::KeyPressed()) return;
+  // The first key pauses, the next goes on; an extended key counts once.
+  for (int k = 0; k < 2; ++k) {
+    const char key = titscr::ReadKey();
+    if (key == kEscape) titscr::Halt(0);
+    if (key == 0) titscr::ReadKey();
+  }
+}
+
+void Tape::Keep(char k) {
+  if (keeping_) turn_.push_back(k);
+}
+
+void Tape::TurnDone() {
+  if (giving_) {
+    if (at_key_ != given_[at_turn_].size())
+      titscr::Halt(1, "turn " + std::to_string(at_turn_ + 1) +
+                          " of the journal has keys left at the turn's end (they are not this "
+                          "game's)");
+    ++at_turn_;
+    at_key_ = 0;
+    return;
+  }
+  if (!keeping_) return;
+  file_.Append(FormatTurn(++turns_, turn_));
+  file_.Sync();
+  turn_.clear();
+  if (!file_.Ok()) Failed(path_ + ": " + file_.Reason());
+}
+
+void Tape::Finished() {
+  finished_ = true;
+  if (!keeping_) return;
+  file_.Append(FormatFinished(turns_));
+  file_.Sync();
+  if (!file_.Ok()) Failed(path_ + ": " + file_.Reason());
+}
+
+std::string Tape::Close() {
+  if (file_.IsOpen() && !file_.Close() && failure_.empty()) Failed(path_ + ": " + file_.Reason());
+  if (!failure_.empty()) return "gobrikboard: the game's journal could not be written: " + failure_;
+  if (!keeping_ || finished_) return {};
+  const std::size_t slash = path_.rfind('/');
+  const bool latest = LatestUnfinished(path_.substr(0, slash)) == path_;
+  return "gobrikboard: the game is kept in " + path_ + "; \"gobrikboard --resume" +
+         (latest ? std::string() : " " + path_) + "\" goes on with it";
+}
+
+void Tape::Failed(const std::string& why) {
+  keeping_ = false;
+  if (failure_.empty()) failure_ = why;
+}
+
+char TakeDiceKey(State& g, int who) {
+  if (!Giving(g)) {
+    const bool waiting = g.quit_waiting;
+    const char k = DiceKey(g, who);
+    KeepHeardQuit(g, waiting);
+    return k;
+  }
+  if (IsComputer(g, who)) GiveHeardQuit(g);
+  g.tape->Pause(g.seats.spin_ms);
+  return ' ';
+}
+
+char TakeMoveKey(State& g, int steps_left) {
+  // A person's move that begins with the quit asked in a computer's turn: that Q was kept when
+  // it was heard, and neither reads nor keeps a key here.
+  if (!IsComputer(g, g.pr) && g.quit_waiting) return MoveKey(g, steps_left);
+  if (!Giving(g)) {
+    const bool waiting = g.quit_waiting;
+    const char k = MoveKey(g, steps_left);
+    KeepHeardQuit(g, waiting);
+    return Kept(g, k);
+  }
+  GiveHeardQuit(g);
+  g.tape->Pause(g.seats.step_ms);
+  return g.tape->Next();
+}
+
+char TakeScanKey(const State& g) {
+  if (!Giving(g)) return Kept(g, titscr::ReadKey());
+  return g.tape->Next();
+}
+
+std::string TakeAnswer(const State& g) {
+  constexpr char kEnter = 13;
+  std::string line;
+  if (!Giving(g)) {
+    line = titscr::ReadLine();
+    for (const char k : line) Kept(g, k);
+    Kept(g, kEnter);
+    return line;
+  }
+  g.tape->Pause(g.seats.spin_ms);
+  for (char k = g.tape->Next(); k != kEnter; k = g.tape->Next()) line.push_back(k);
+  titscr::WriteLn(line);
+  return line;
+}
+
+bool TakeWatcherWish(State& g) {
+  if (Giving(g)) {
+    GiveHeardQuit(g);
+    return g.tape->NextIs(kWatcherKey);
+  }
+  const bool waiting = g.quit_waiting;
+  const bool wish = WatcherWantsOut(g);
+  KeepHeardQuit(g, waiting);
+  if (wish) Kept(g, kWatcherKey);
+  return wish;
+}
+
+}  // namespace gobrik

@@ -1,0 +1,309 @@
+// The board game in a real xterm on a virtual X display, with a deliberately themed palette: a
+// screenshot shows the walls, dots, pads and pieces in the PC's own colours (or, when asked for,
+// in the theme's), and the theme's dark grey background standing for black. The harness reads
+// the same output through its emulator to know when the board is up, and xterm itself answers
+// the program's queries.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "program_folder.h"
+#include "pty_session.h"
+
+namespace e2e {
+namespace {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
+  bool operator==(const Rgb& o) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+  return os << buf;
+}
+
+Rgb FromHex(unsigned v) {
+  return {static_cast<int>(v >> 16), static_cast<int>(v >> 8 & 255), static_cast<int>(v & 255)};
+}
+
+// The theme: a dark grey background like konsole's DarkPastels and sixteen colours far from the
+// PC's, by ANSI number (brown's and yellow's nearly alike, as in many themes).
+constexpr unsigned kThemeBackground = 0x2c2c2c;
+constexpr unsigned kTheme[16] = {0x3f3f3f, 0xd27070, 0x60b48a, 0xdfaf8f, 0x7090c0, 0xdc8cc3,
+                                 0x8cd0d3, 0xdcdccc, 0x709080, 0xdca3a3, 0x72d5a3, 0xf0dfaf,
+                                 0x94bff3, 0xec93d3, 0x93e0e3, 0xe8e8d8};
+
+// A process started with its own arguments; killed and reaped when it goes.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::vector<int>& keep,
+        const std::vector<std::pair<std::string, std::string>>& env) {
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ > 0) return;
+    for (int fd : keep) fcntl(fd, F_SETFD, 0);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  Child(Child&& o) noexcept : pid_(std::exchange(o.pid_, -1)) {}
+  Child& operator=(Child&& o) noexcept {
+    std::swap(pid_, o.pid_);
+    return *this;
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Reads one line from a descriptor, waiting at most `ms`.
+std::string ReadLine(int fd, int ms) {
+  std::string line;
+  char c = 0;
+  while (line.empty() || line.back() != '\n') {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0 || read(fd, &c, 1) != 1) break;
+    line += c;
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+// A picture of a window: its pixels, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// An X server of its own and an xterm on it, 80x25 cells of a fixed font without border or
+// scroll bar, whose connection to the program is a socket the harness holds.
+class RealXterm {
+ public:
+  explicit RealXterm(const std::vector<std::string>& resources) {
+    int display_pipe[2];
+    if (pipe(display_pipe) != 0) throw std::runtime_error("no pipe");
+    x_ = Child({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
+                "1024x768x24", "-nolisten", "tcp"},
+               {display_pipe[1]}, {});
+    close(display_pipe[1]);
+    display_ = ":" + ReadLine(display_pipe[0], 10000);
+    close(display_pipe[0]);
+    if (display_ == ":") throw std::runtime_error("Xvfb did not start (package xvfb)");
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+      throw std::runtime_error("no socket pair");
+    std::vector<std::string> argv = {
+        "xterm",     "-S/dev/pts/x/" + std::to_string(pair[1]),
+        "-geometry", "80x25",
+        "-fn",       "-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso10646-1",
+        "-u8",       "-b",
+        "0",         "+sb"};
+    for (const auto& r : resources) argv.insert(argv.end(), {"-xrm", r});
+    term_ = Child(argv, {pair[1]}, {{"DISPLAY", display_}, {"LANG", "C.UTF-8"}});
+    close(pair[1]);
+    fd_ = pair[0];
+    // The first thing xterm sends in this mode is its window's id.
+    window_ = ReadLine(fd_, 10000);
+    if (window_.empty()) throw std::runtime_error("xterm did not start (package xterm)");
+  }
+  ~RealXterm() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  int fd() const { return fd_; }
+
+  // The window as it shows now.
+  Picture Screenshot() const {
+    const std::string command =
+        "xwd -silent -display " + display_ + " -id 0x" + window_ + " | xwdtopnm 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) throw std::runtime_error("cannot run xwd");
+    std::string data;
+    char buf[65536];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) data.append(buf, n);
+    std::istringstream header(data);
+    std::string magic;
+    Picture p;
+    int max = 0;
+    header >> magic >> p.width >> p.height >> max;
+    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+    const auto count = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+    if (magic != "P6" || max != 255 || data.size() < start + 3 * count)
+      throw std::runtime_error("no picture from xwd and xwdtopnm (packages x11-apps, netpbm)");
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto* px = reinterpret_cast<const unsigned char*>(data.data() + start + 3 * i);
+      p.pixels.push_back({px[0], px[1], px[2]});
+    }
+    return p;
+  }
+
+ private:
+  Child x_, term_;
+  std::string display_, window_;
+  int fd_ = -1;
+};
+
+// The pixels of cell (x, y) of an 80x25 window, counted by colour; the cells stand in the
+// middle of whatever border the window has.
+std::map<Rgb, int> CellColours(const Picture& p, int x, int y) {
+  const int w = p.width / 80, h = p.height / 25;
+  const int left = p.width % 80 / 2, top = p.height % 25 / 2;
+  std::map<Rgb, int> count;
+  for (int py = top + (y - 1) * h; py < top + y * h; ++py)
+    for (int px = left + (x - 1) * w; px < left + x * w; ++px) ++count[p.at(px, py)];
+  return count;
+}
+
+// The colour a cell's glyph is drawn in: its most common colour other than the background.
+Rgb GlyphColour(const Picture& p, int x, int y, const Rgb& background) {
+  Rgb best = background;
+  int most = 0;
+  for (const auto& [colour, n] : CellColours(p, x, y))
+    if (!(colour == background) && n > most) best = colour, most = n;
+  return best;
+}
+
+int Off(const Rgb& a, const Rgb& b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// A small board: a corridor of dots from the Gobrik start, a pad at its end, a green wall under
+// it and the ghosts' row below.
+std::string Board() {
+  const std::string block(1, '\xDB');
+  std::string rows[25];
+  for (auto& r : rows) r = std::string(50, '\xDB');
+  rows[1] = block + " " + std::string(30, '.') + " 1" + std::string(15, ' ') + block;
+  rows[2] = block + "\xDA" + std::string(46, '\xC4') + "\xB3" + block;
+  rows[3] = block + std::string(48, ' ') + block;
+  std::string out;
+  for (auto& r : rows) out += r + "\r\n";
+  return out + "2 2\r\n4 20\r\n4 3\r\n4 5\r\n4 7\r\n4 9\r\n";
+}
+
+// A cell to sample, what it holds, and its colour as PC colour and as ANSI number.
+struct Sample {
+  const char* what;
+  int x, y;
+  int pc, ansi;
+};
+
+struct Palette {
+  const char* name;
+  const char* titscr_palette;  // TITSCR_PALETTE, or null
+};
+void PrintTo(const Palette& p, std::ostream* os) {
+  *os << p.name;
+}
+
+class XtermColoursTest : public InProgramFolder<testing::TestWithParam<Palette>> {};
+
+TEST_P(XtermColoursTest, TheBoardShowsItsColoursOnAThemedXterm) {
+  constexpr unsigned kPc[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa,
+                                0xaa5500, 0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55, 0x55ffff,
+                                0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+  std::ofstream(dir_ / "board.dat", std::ios::binary) << Board();
+  char background[32];
+  std::snprintf(background, sizeof background, "XTerm*background: #%06x", kThemeBackground);
+  std::vector<std::string> resources = {background, "XTerm*foreground: #dcdccc"};
+  for (int i = 0; i < 16; ++i) {
+    char r[32];
+    std::snprintf(r, sizeof r, "XTerm*color%d: #%06x", i, kTheme[i]);
+    resources.push_back(r);
+  }
+  std::unique_ptr<RealXterm> xterm;
+  try {
+    xterm = std::make_unique<RealXterm>(resources);
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
+  Launch l;
+  l.program = GOBRIKBOARD_PATH;
+  l.env = {{"TITSCR_SEED", "2024"}};
+  if (GetParam().titscr_palette) l.env.emplace_back("TITSCR_PALETTE", GetParam().titscr_palette);
+  l.cwd = dir_.string();
+  l.real_terminal = xterm->fd();
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("How many players?"));
+  s.Send("2\r");
+  ASSERT_TRUE(s.WaitForText("Player 1?"));
+  s.Send("Ann\r");
+  ASSERT_TRUE(s.WaitForText("Player 2?"));
+  s.Send("Bob\r");
+  for (int roll = 1; roll <= 2; ++roll) {
+    ASSERT_TRUE(s.WaitUntil(
+        [&] { return s.screen().Row(6 + 3 * roll) == "Press key to stop dice"; }, "a roll"));
+    s.Send(" ");
+  }
+  ASSERT_TRUE(s.WaitForText("Gobrik is "));
+  const int gobrik = s.screen().Row(14) == "Gobrik is Ann" ? 1 : 2;
+  ASSERT_TRUE(s.WaitForText("Press any key"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("NDL  30"));
+  ASSERT_TRUE(s.WaitForText("Press key to stop dice"));
+  s.Pump(Ms(300));  // xterm draws what it was sent
+
+  const Sample samples[] = {{"a wall", 1, 1, 3, 6},
+                            {"a dot", 3, 2, 15, 15},
+                            {"a pad", 34, 2, 6, 3},
+                            {"the Gobrik", 2, 2, 14, 11},
+                            {"a ghost", gobrik == 1 ? 5 : 3, 4, 12, 9}};
+  const bool own = GetParam().titscr_palette != nullptr;
+  const Picture shot = xterm->Screenshot();
+  ASSERT_TRUE(shot.width / 80 == 10 && shot.height / 25 == 20)
+      << "not 80x25 cells of 10x20 pixels: " << shot.width << "x" << shot.height;
+  // A dark grey theme stands for black: the board's blanks show the theme's own background.
+  const auto blank = CellColours(shot, 20, 4);
+  ASSERT_EQ(blank.size(), 1u) << "cell (20, 4) is not blank";
+  EXPECT_EQ(blank.begin()->first, FromHex(kThemeBackground));
+  for (const Sample& c : samples) {
+    const Rgb want = FromHex(own ? kTheme[c.ansi] : kPc[c.pc]);
+    const Rgb got = GlyphColour(shot, c.x, c.y, blank.begin()->first);
+    EXPECT_LE(Off(got, want), 12) << c.what << " at (" << c.x << ", " << c.y << ") shows " << got
+                                  << ", not " << want << "\n"
+                                  << s.Dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, XtermColoursTest,
+                         testing::Values(Palette{"ThePcsOwn", nullptr},
+                                         Palette{"TheThemesOwn", "terminal"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,536 @@
+// The journal of a game: its lines read back as written, everything else refused; games of
+// computers kept, hung up at a random step and taken up again, ending as the game played through
+// does; the refusals of a journal that cannot be taken up; a journal that cannot be written.
+#include "journal.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+#include "game.h"
+#include "players.h"
+#include "resume.h"
+#include "small_board.h"
+#include "strategy.h"
+#include "tape.h"
+
+namespace gobrik::testing {
+namespace {
+
+JournalHeader SomeHeader() {
+  JournalHeader h;
+  h.program = "1.1";
+  h.seed = 18446744073709551615ULL;
+  h.board = "/home/a b/%board-1.dat";
+  h.board_size = 1340;
+  h.board_digest = 0x0123456789abcdefULL;
+  h.np = 3;
+  h.names[1] = "Ann";
+  h.names[2] = "HAL 9000 a";
+  h.names[3] = std::string("\x82t\xE9-%", 5);
+  h.cpu[2] = true;
+  h.strength = 1;
+  h.spin_ms = 250;
+  h.step_ms = 50;
+  return h;
+}
+
+// Every byte value, so that no key is lost or changed on its way through a line.
+std::string AllBytes() {
+  std::string out;
+  for (int b = 0; b < 256; ++b) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+TEST(JournalFormat, ReadsBackWhatWasWritten) {
+  const std::vector<std::string> turns = {"6666", "", AllBytes(), "W%-\r y"};
+  std::string text = FormatHeader(SomeHeader());
+  for (std::size_t n = 0; n < turns.size(); ++n)
+    text += FormatTurn(static_cast<int>(n + 1), turns[n]);
+  const Journal unfinished = ParseJournal(text);
+  ASSERT_EQ(unfinished.error, "");
+  EXPECT_FALSE(unfinished.finished);
+  text += FormatFinished(4);
+  const Journal j = ParseJournal(text);
+  ASSERT_EQ(j.error, "");
+  EXPECT_TRUE(j.finished);
+  EXPECT_EQ(j.turns, turns);
+  EXPECT_EQ(j.sound_bytes, text.size());
+  const JournalHeader want = SomeHeader(), &got = j.header;
+  EXPECT_EQ(got.program, want.program);
+  EXPECT_EQ(got.seed, want.seed);
+  EXPECT_EQ(got.board, want.board);
+  EXPECT_EQ(got.board_size, want.board_size);
+  EXPECT_EQ(got.board_digest, want.board_digest);
+  EXPECT_EQ(got.np, 3);
+  for (int i = 1; i <= kPlayers; ++i) {
+    EXPECT_EQ(got.names[i], want.names[i]) << i;
+    EXPECT_EQ(got.cpu[i], want.cpu[i]) << i;
+  }
+  EXPECT_EQ(got.strength, 1);
+  EXPECT_EQ(got.spin_ms, 250);
+  EXPECT_EQ(got.step_ms, 50);
+  // The lines are plain text: nothing outside printable ASCII but their line ends.
+  for (const char c : text) EXPECT_TRUE((c >= ' ' && c < 127) || c == '\n') << int(c);
+}
+
+// A journal of the first format has no computers' line: its games were played by the strongest
+// computers at the normal pace, and go on so.
+TEST(JournalFormat, AFirstVersionJournalIsReadAtTheStrengthAndPaceItWasPlayedAt) {
+  JournalHeader first = SomeHeader();
+  first.version = 1;
+  const std::string text = FormatHeader(first) + FormatTurn(1, "2486");
+  ASSERT_EQ(text.find("computers"), std::string::npos);
+  const Journal j = ParseJournal(text);
+  ASSERT_EQ(j.error, "");
+  EXPECT_EQ(j.header.version, 1);
+  EXPECT_EQ(j.header.strength, kStrongest);
+  EXPECT_EQ(j.header.spin_ms, Seats{}.spin_ms);
+  EXPECT_EQ(j.header.step_ms, Seats{}.step_ms);
+  EXPECT_EQ(j.turns, std::vector<std::string>{"2486"});
+}
+
+TEST(JournalFormat, AnUnfinishedLastLineIsTheTurnInProgressAndIsLeftOut) {
+  const std::string sound = FormatHeader(SomeHeader()) + FormatTurn(1, "2486");
+  const std::string next = FormatTurn(2, "8888");
+  for (std::size_t cut = 1; cut < next.size(); ++cut) {
+    const Journal j = ParseJournal(sound + next.substr(0, cut));
+    ASSERT_EQ(j.error, "") << cut;
+    EXPECT_EQ(j.turns, std::vector<std::string>{"2486"}) << cut;
+    EXPECT_EQ(j.sound_bytes, sound.size()) << cut;
+  }
+  // A cut in the header leaves no game to go on with.
+  const std::string header = FormatHeader(SomeHeader());
+  EXPECT_NE(ParseJournal(header.substr(0, header.size() - 3)).error, "");
+}
+
+TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
+  const std::string header = FormatHeader(SomeHeader());
+  const std::string one = FormatTurn(1, "2486");
+  JournalHeader newer = SomeHeader();
+  newer.version = kJournalVersion + 1;
+  std::string flipped = header + one;
+  flipped[header.size() + 3] ^= 1;
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty", "", "not a gobrikboard journal"},
+      {"another file", "25 rows of a board\n", "not a gobrikboard journal"},
+      {"a newer format", FormatHeader(newer) + one, "newer format (version 3)"},
+      {"a flipped bit", flipped, "line 10: damaged (its check fails)"},
+      {"a turn left out", header + one + FormatTurn(3, "8"), "turn 3 out of order"},
+      {"a turn twice", header + one + one, "turn 1 out of order"},
+      {"a line after the end", header + one + FormatFinished(1) + FormatTurn(2, "4"),
+       "after the game's end"},
+      {"an end that miscounts", header + one + FormatFinished(2), "does not count the turns"},
+      {"a player left out", header.substr(0, header.rfind("player ")) + one, "not the player"},
+      {"a line too long", header + FormatTurn(1, std::string(5000, '6')), "too long"},
+      {"a header line out of place", header + FormatHeader(SomeHeader()), "not a turn line"},
+      {"no computers' line", header.substr(0, header.rfind("computers ")) + one,
+       "line 9: not the computers line"},
+  };
+  for (const Case& c : cases) {
+    const Journal j = ParseJournal(c.text);
+    EXPECT_NE(j.error.find(c.says), std::string::npos) << c.what << ": " << j.error;
+    EXPECT_TRUE(j.turns.empty()) << c.what;
+  }
+  // A computers' line for a strength or a pace that no game plays at, or of other fields.
+  const std::string before = header.substr(0, header.rfind("computers "));
+  const std::pair<const char*, const char*> lines[] = {
+      {"computers 0 700 150", "its computers line is not understood"},
+      {"computers 4 700 150", "its computers line is not understood"},
+      {"computers 2 60001 150", "its computers line is not understood"},
+      {"computers 2 700 -1", "its computers line is not understood"},
+      {"computers x 700 150", "its computers line is not understood"},
+      {"computers 02 700 150", "its computers line is not understood"},
+      {"computers 2 700", "not the computers line"},
+      {"computers 2 700 150 9", "not the computers line"},
+  };
+  for (const auto& [line, says] : lines) {
+    const Journal j = ParseJournal(before + FormatLine(line) + one);
+    EXPECT_EQ(j.error, std::string("line 9: ") + says) << line;
+  }
+}
+
+// A state folder of the test's own for the journals, and the soak test's small board.
+class KeptGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+    board_ = folder_.Write("board.dat", SmallBoard()).string();
+  }
+  void TearDown() override { setenv("XDG_STATE_HOME", (folder_ / "unused").c_str(), 1); }
+
+  // What a game of four computers ended with, or where it was left.
+  struct Played {
+    State g;
+    std::string journal;  // its path
+    std::string said;     // the line left on standard error
+    long steps = 0;       // the computers' steps taken
+    int syncs = 0;
+  };
+
+  // Plays the game of four computers of `seed` on `board` as the program does from its setup
+  // on, its turns kept in a journal; with `hang_up_at`, the terminal hangs up before that step.
+  // The computers play at `strength`.
+  static Played PlayKept(const std::string& board, long seed, long hang_up_at = 0,
+                         int strength = kStrongest) {
+    Played p;
+    p.g.seats.strength = strength;
+    hl::Start();
+    hl::SetIdleLimit(UINT64_MAX);
+    setenv("TITSCR_SEED", std::to_string(seed).c_str(), 1);
+    p.g.bfn = board;
+    p.g.seats.pick = [&p, hang_up_at](const State& s, int left) {
+      if (++p.steps == hang_up_at) throw titscr::Halted{129, {}, true};
+      return Decide(s, left);
+    };
+    hl::Keys("4\r*\r*\r*\r*\r ");
+    hl::KeysAt(1ULL << 50, " ");  // for the final screen, long after any game's end
+    titscr::Randomize();
+    Tape tape;
+    try {
+      gobrik::Setup(p.g);
+      tape.Begin(p.g, titscr::RandomSeed());
+      PlayOn(p.g, tape);
+    } catch (const titscr::Halted& h) {
+      p.said = h.message;
+    }
+    p.journal = tape.Path();
+    p.syncs = tape.Syncs();
+    return p;
+  }
+
+  // Takes up the journal `path` and plays it to its end; the reason when it was refused.
+  static std::string Resumed(const std::string& path, Played& p) {
+    hl::Start();
+    hl::SetIdleLimit(UINT64_MAX);
+    hl::KeysAt(1ULL << 50, " ");
+    p.said.clear();
+    Tape tape;
+    bool over = false;
+    if (std::string why = TakeUp(path, p.g, tape, over); !why.empty()) return why;
+    try {
+      PlayOn(p.g, tape, over);
+    } catch (const titscr::Halted& h) {
+      p.said = h.message;
+    }
+    p.journal = tape.Path();
+    return {};
+  }
+
+  static Journal Read(const std::string& path) { return ParseJournal(support::ReadBytes(path)); }
+
+  ScratchFolder folder_;
+  std::string board_;
+};
+
+TEST_F(KeptGameTest, AGameHungUpAtARandomStepAndResumedEndsAsThePlayedThrough) {
+  std::mt19937 pick(2026);
+  for (long seed = 1; seed <= 24 && !HasFatalFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Played whole = PlayKept(board_, seed);
+    ASSERT_EQ(whole.said, "");
+    const Journal want = Read(whole.journal);
+    ASSERT_TRUE(want.finished) << want.error;
+
+    const long stop = std::uniform_int_distribution<long>(1, whole.steps)(pick);
+    Played cut = PlayKept(board_, seed, stop);
+    ASSERT_EQ(cut.said, "gobrikboard: the game is kept in " + cut.journal +
+                            "; \"gobrikboard --resume\" goes on with it");
+    EXPECT_EQ(LatestUnfinished(folder_ / "state/titscr"), cut.journal);
+    const Journal left = Read(cut.journal);
+    ASSERT_FALSE(left.finished);
+    ASSERT_LT(left.turns.size(), want.turns.size());
+
+    ASSERT_EQ(Resumed(cut.journal, cut), "");
+    EXPECT_EQ(cut.said, "");
+    for (int i = 1; i <= kPlayers; ++i) {
+      EXPECT_EQ(cut.g.sco[i], whole.g.sco[i]) << "score of " << i;
+      EXPECT_EQ(cut.g.nl[i], whole.g.nl[i]) << "lives of " << i;
+      EXPECT_EQ(cut.g.gh[i], whole.g.gh[i]) << "place of " << i;
+    }
+    EXPECT_EQ(cut.g.srn, whole.g.srn);
+    EXPECT_EQ(cut.g.gbrk, whole.g.gbrk);
+    EXPECT_TRUE(cut.g.brd == whole.g.brd);
+    // The journal went on where it was left: the same keys as the game played through.
+    const Journal got = Read(cut.journal);
+    EXPECT_TRUE(got.finished);
+    EXPECT_EQ(got.turns, want.turns);
+    EXPECT_EQ(LatestUnfinished(folder_ / "state/titscr"), "");
+  }
+}
+
+// The computers of a resumed game go on at the strength the game began with, not the default:
+// the rest of the game is the one played through.
+TEST_F(KeptGameTest, AGameAtAWeakerStrengthResumesAtThatStrength) {
+  std::mt19937 pick(7);
+  for (const int strength : {kWeakest, 2}) {
+    for (long seed = 30; seed < 33 && !HasFatalFailure(); ++seed) {
+      SCOPED_TRACE("strength " + std::to_string(strength) + ", seed " + std::to_string(seed));
+      const Played whole = PlayKept(board_, seed, 0, strength);
+      const Journal want = Read(whole.journal);
+      ASSERT_TRUE(want.finished) << want.error;
+      EXPECT_EQ(want.header.strength, strength);
+      const long stop = std::uniform_int_distribution<long>(1, whole.steps / 2)(pick);
+      Played cut = PlayKept(board_, seed, stop, strength);
+      ASSERT_EQ(Resumed(cut.journal, cut), "");
+      EXPECT_EQ(cut.g.seats.strength, strength);
+      for (int i = 1; i <= kPlayers; ++i) EXPECT_EQ(cut.g.sco[i], whole.g.sco[i]) << i;
+      EXPECT_EQ(cut.g.srn, whole.g.srn);
+      EXPECT_EQ(Read(cut.journal).turns, want.turns);
+    }
+  }
+}
+
+// Plays a game of two people from its setup on, a turn's keys arriving long after the last
+// turn's (a turn throws away keys typed ahead), until they run out: the terminal hangs up. The
+// model as the players saw it last, and the line left.
+std::pair<std::string, std::string> PeopleUntilHangUp(State& g, const std::string& board,
+                                                      const std::vector<std::string>& turns) {
+  hl::Start();
+  setenv("TITSCR_SEED", "11", 1);
+  g = State{};
+  g.bfn = board;
+  hl::Keys("2\rAnn\rBob\r   ");
+  for (std::size_t t = 0; t < turns.size(); ++t) hl::KeysAt((t + 1) * 100'000, turns[t]);
+  titscr::Randomize();
+  Tape tape;
+  std::string said;
+  try {
+    gobrik::Setup(g);
+    tape.Begin(g, titscr::RandomSeed());
+    PlayOn(g, tape);
+  } catch (const titscr::Halted& h) {
+    said = h.message;
+  }
+  return {hl::Dump(), said};
+}
+
+TEST_F(KeptGameTest, PeoplesArrowsAndAnswersComeBackAsTypedAndTheScreenAsItWas) {
+  // Turns of arrows, a quit asked for, a reply not understood and a no; the terminal hangs up
+  // at the next turn's dice.
+  const std::string turn = " " + hl::key::Right + hl::key::Up + "qmaybe\rn\r";
+  State live;
+  const auto [seen, said] = PeopleUntilHangUp(live, board_, {turn, turn, turn, turn});
+  ASSERT_NE(said, "");
+  const std::string path = folder_ / "state/titscr/gobrikboard-0001.journal";
+  const Journal j = Read(path);
+  ASSERT_EQ(j.turns.size(), 4u) << j.error;
+  int asked = 0;
+  for (const std::string& keys : j.turns) asked += keys.ends_with("qmaybe\rn\r");
+  EXPECT_GE(asked, 2);
+
+  hl::Start();
+  State resumed;
+  Tape tape;
+  bool over = true;
+  ASSERT_EQ(TakeUp(path, resumed, tape, over), "");
+  EXPECT_FALSE(over);
+  try {
+    PlayOn(resumed, tape, over);
+  } catch (const titscr::Halted& h) {
+    EXPECT_TRUE(h.abandoned);
+  }
+  EXPECT_EQ(hl::Dump(), seen);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(resumed.sco[i], live.sco[i]);
+    EXPECT_EQ(resumed.gh[i], live.gh[i]);
+  }
+}
+
+// A person and a computer; the computer is the Gobrik and moves first. A Q typed during its
+// first step is heard at its next, and the person's next move begins with the quit question.
+// Played through with the person's dice key and a yes, and hung up at the person's dice and
+// resumed: both end in the quit, with the same journal.
+TEST_F(KeptGameTest, AQuitAskedWhileTheComputerMovesIsKeptWhereItWasHeard) {
+  const auto play = [&](bool hang_up, State& g) {
+    hl::Start();
+    setenv("TITSCR_SEED", "4", 1);
+    g = State{};
+    g.bfn = board_;
+    bool typed = false;
+    g.seats.pick = [&typed](const State& s, int left) {
+      if (!typed) hl::Keys("q");
+      typed = true;
+      return Decide(s, left);
+    };
+    hl::Keys("2\rAnn\r*\r  ");
+    if (!hang_up) hl::KeysAt(1'000'000, " y\r ");
+    titscr::Randomize();
+    Tape tape;
+    std::string said;
+    try {
+      gobrik::Setup(g);
+      EXPECT_TRUE(IsComputer(g, g.gbrk)) << "the seed no longer makes the computer the Gobrik";
+      tape.Begin(g, titscr::RandomSeed());
+      PlayOn(g, tape);
+    } catch (const titscr::Halted& h) {
+      said = h.message;
+    }
+    return std::make_pair(tape.Path(), said);
+  };
+  State whole, cut;
+  const auto [whole_path, whole_said] = play(false, whole);
+  ASSERT_EQ(whole_said, "");
+  const Journal want = Read(whole_path);
+  ASSERT_TRUE(want.finished) << want.error;
+  ASSERT_EQ(want.turns.size(), 2u);
+  EXPECT_NE(want.turns[0].find('H'), std::string::npos) << want.turns[0];
+  EXPECT_EQ(want.turns[1], "y\r");
+
+  const auto [cut_path, cut_said] = play(true, cut);
+  ASSERT_NE(cut_said, "");
+  ASSERT_EQ(Read(cut_path).turns.size(), 1u);
+  hl::Start();
+  hl::KeysAt(1'000'000, " y\r ");
+  State resumed;
+  Tape tape;
+  bool over = true;
+  ASSERT_EQ(TakeUp(cut_path, resumed, tape, over), "");
+  EXPECT_TRUE(resumed.quit_waiting);
+  try {
+    PlayOn(resumed, tape, over);
+  } catch (const titscr::Halted& h) {
+    FAIL() << "the resumed game did not ask the quit: " << h.message;
+  }
+  const Journal got = Read(cut_path);
+  EXPECT_TRUE(got.finished) << got.error;
+  EXPECT_EQ(got.turns, want.turns);
+  for (int i = 1; i <= 2; ++i) EXPECT_EQ(resumed.sco[i], whole.sco[i]) << i;
+}
+
+TEST_F(KeptGameTest, AJournalIsSyncedAtMostOnceATurnAndStaysSmall) {
+  const std::string shipped = std::string(TITSCR_TEST_DATA_DIR) + "/board.dat";
+  const Played p = PlayKept(shipped, 3);
+  const Journal j = Read(p.journal);
+  ASSERT_TRUE(j.finished) << j.error;
+  const auto turns = static_cast<double>(j.turns.size());
+  ASSERT_GT(turns, 200);
+  // A sync is asked for after the header, each turn and the end; requests made while one runs
+  // are merged.
+  EXPECT_GE(p.syncs, 1);
+  EXPECT_LE(p.syncs, static_cast<int>(turns) + 2);
+  const double per_turn = static_cast<double>(j.sound_bytes) / turns;
+  std::cout << "journal: " << j.sound_bytes << " bytes for " << j.turns.size() << " turns, "
+            << per_turn << " a turn; 1,600 turns: " << per_turn * 1600 / 1024 << " KiB\n";
+  EXPECT_LT(per_turn * 1600, 64 * 1024);
+}
+
+// Writes `bytes` into the file `path`, replacing it.
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs Resume on `path`: its exit code and what it wrote on standard error.
+std::pair<int, std::string> ResumeSays(const std::string& path) {
+  std::ostringstream err;
+  std::streambuf* was = std::cerr.rdbuf(err.rdbuf());
+  const int code = Resume(path);
+  std::cerr.rdbuf(was);
+  return {code, err.str()};
+}
+
+TEST_F(KeptGameTest, AJournalThatCannotBeTakenUpIsRefusedAndLeftAsItWas) {
+  const std::string path = PlayKept(board_, 5, 300).journal;
+  const std::string sound = support::ReadBytes(path);
+  const Journal j = ParseJournal(sound);
+  ASSERT_GE(j.turns.size(), 3u) << j.error;
+  const std::string finished = support::ReadBytes(PlayKept(board_, 5).journal);
+  const std::string turn2 = FormatTurn(2, j.turns[1]);
+  const std::size_t at2 = sound.find("\n" + turn2) + 1;
+  ASSERT_GT(at2, 0u);
+  JournalHeader newer = j.header;
+  newer.version = kJournalVersion + 1;
+  const std::string board = support::ReadBytes(board_);
+  titscr::AppendFile holder;
+
+  struct Case {
+    const char* what;
+    std::function<std::string()> change;  // gives the journal's bytes
+    std::string says;
+  };
+  const Case cases[] = {
+      {"its board changed",
+       [&] {
+         Put(board_, board + " ");
+         return sound;
+       },
+       "its board " + board_ + " has changed since the game began"},
+      {"its board gone",
+       [&] {
+         std::filesystem::remove(board_);
+         return sound;
+       },
+       "its board " + board_ + " cannot be read: No such file or directory"},
+      {"a newer format",
+       [&] { return FormatHeader(newer) + sound.substr(FormatHeader(j.header).size()); },
+       "line 1: written in a newer format (version 3) than this gobrikboard reads (version 2)"},
+      {"a damaged line",
+       [&] {
+         std::string s = sound;
+         s[at2 + 2] ^= 4;
+         return s;
+       },
+       "line 12: damaged (its check fails)"},
+      {"keys of another game",
+       [&] {
+         std::string s = sound;
+         s.replace(at2, turn2.size(), FormatTurn(2, j.turns[1] + "66"));
+         return s;
+       },
+       "turn 2 of the journal has keys left at the turn's end (they are not this game's)"},
+      {"not a journal", [&] { return board; }, "line 1: not a gobrikboard journal"},
+      {"a finished game", [&] { return finished; },
+       "the game is finished (\"gobrikboard --replay " + path + "\" shows it)"},
+      {"in play elsewhere",
+       [&] {
+         EXPECT_TRUE(holder.Continue(path, sound.size())) << holder.Reason();
+         return sound;
+       },
+       "it is in play elsewhere"},
+  };
+  for (const Case& c : cases) {
+    Put(path, sound);
+    Put(board_, board);
+    const std::string bytes = c.change();
+    Put(path, bytes);
+    const auto [code, said] = ResumeSays(path);
+    EXPECT_EQ(code, 1) << c.what;
+    EXPECT_EQ(said, "gobrikboard: cannot resume " + path + ": " + c.says + "\n") << c.what;
+    EXPECT_EQ(support::ReadBytes(path), bytes) << c.what;
+    holder.Close();
+  }
+  const auto [code, said] = ResumeSays(folder_ / "none.journal");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(said, "gobrikboard: cannot resume " + (folder_ / "none.journal") +
+                      ": No such file or directory\n");
+}
+
+TEST_F(KeptGameTest, AJournalThatCannotBeWrittenIsSaidOnceAtTheEndAndTheGameGoesOn) {
+  const Played kept = PlayKept(board_, 8);
+  // The state folder cannot be made where a file stands.
+  Put(folder_ / "file", "");
+  setenv("XDG_STATE_HOME", (folder_ / "file").c_str(), 1);
+  const Played lost = PlayKept(board_, 8);
+  EXPECT_EQ(lost.said, "gobrikboard: the game's journal could not be written: " +
+                           (folder_ / "file") + "/titscr: Not a directory");
+  for (int i = 1; i <= kPlayers; ++i) EXPECT_EQ(lost.g.sco[i], kept.g.sco[i]) << i;
+  // A hang-up says the same, in place of how to go on.
+  const Played cut = PlayKept(board_, 8, 50);
+  EXPECT_EQ(cut.said, lost.said);
+}
+
+}  // namespace
+}  // namespace gobrik::testing

@@ -1,0 +1,129 @@
+// The toolkit's records: the state folder, files that only grow and who holds them, and running
+// a piece of a program unseen or faster.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "headless.h"
+#include "support/scratch_folder.h"
+#include "titscr.h"
+
+using namespace titscr;
+namespace hl = titscr::headless;
+
+namespace {
+
+// The permission bits of `path`.
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST(StateFolder, IsMadePrivateUnderXdgStateHomeElseUnderHome) {
+  support::ScratchFolder f;
+  const std::string home = GetEnv("HOME");
+  struct Case {
+    std::string xdg;  // empty: unset
+    std::string home, want;
+  };
+  const Case cases[] = {
+      {f / "xdg", f / "home", f / "xdg/titscr"},
+      // A relative XDG_STATE_HOME is ignored, as the base directory rules ask.
+      {"relative/state", f / "home", f / "home/.local/state/titscr"},
+      {"", f / "home2", f / "home2/.local/state/titscr"},
+  };
+  for (const Case& c : cases) {
+    if (!c.xdg.empty())
+      setenv("XDG_STATE_HOME", c.xdg.c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+    setenv("HOME", c.home.c_str(), 1);
+    std::string folder, why;
+    EXPECT_TRUE(StateFolder(folder, why)) << why;
+    EXPECT_EQ(folder, c.want);
+    EXPECT_EQ(Mode(folder), 0700u) << folder;
+  }
+  f.Write("plain", "");
+  setenv("XDG_STATE_HOME", (f / "plain").c_str(), 1);
+  std::string folder, why;
+  EXPECT_FALSE(StateFolder(folder, why));
+  EXPECT_EQ(why, f / "plain/titscr" + ": Not a directory");
+  unsetenv("XDG_STATE_HOME");
+  setenv("HOME", home.c_str(), 1);
+}
+
+TEST(AppendFile, IsHeldByOneWriterAndGoesOnAfterItsSoundPart) {
+  support::ScratchFolder f;
+  const std::string path = f / "log";
+  {
+    AppendFile a;
+    ASSERT_TRUE(a.Create(path)) << a.Reason();
+    EXPECT_EQ(Mode(path), 0600u);
+    a.Append("one\n");
+    a.Sync();
+    a.Append("two\ntor");
+    EXPECT_TRUE(InUse(path));
+    AppendFile b;
+    EXPECT_FALSE(b.Continue(path, 0));
+    EXPECT_EQ(b.Reason(), "in use by another program");
+    EXPECT_FALSE(b.Create(path));
+    EXPECT_EQ(b.Reason(), "File exists");
+    a.Sync();
+    EXPECT_TRUE(a.Close());
+    EXPECT_GE(a.Syncs(), 1);
+    EXPECT_LE(a.Syncs(), 2);
+  }
+  EXPECT_FALSE(InUse(path));
+  EXPECT_EQ(support::ReadBytes(path), "one\ntwo\ntor");
+  AppendFile c;
+  ASSERT_TRUE(c.Continue(path, 8)) << c.Reason();
+  c.Append("three\n");
+  EXPECT_TRUE(c.Close());
+  EXPECT_EQ(support::ReadBytes(path), "one\ntwo\nthree\n");
+
+  std::string bytes, why;
+  EXPECT_TRUE(ReadBytes(path, 14, bytes, why));
+  EXPECT_EQ(bytes, "one\ntwo\nthree\n");
+  EXPECT_FALSE(ReadBytes(path, 13, bytes, why));
+  EXPECT_EQ(why, "longer than 13 bytes");
+  EXPECT_FALSE(ReadBytes(f / "none", 100, bytes, why));
+  EXPECT_EQ(why, "No such file or directory");
+}
+
+TEST(Pace, UnseenWorkNeitherWaitsNorShowsAndLeavesTheConsoleAsItWas) {
+  hl::Start();
+  Write("before");
+  hl::Keys("k");
+  std::string message;
+  const int code = RunUnseen(
+      [] {
+        ClrScr();
+        Write("unseen");
+        Delay(3'600'000);
+        ReadKey();
+      },
+      message);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(message, "a key was waited for where nobody can type");
+  EXPECT_EQ(hl::Now(), 0u);
+  EXPECT_EQ(hl::Presents(), 0);
+  EXPECT_EQ(hl::Text(1, 1, 6), "before");
+  EXPECT_EQ(ReadKey(), 'k');
+  EXPECT_EQ(RunUnseen([] { Delay(5); }, message), 0);
+}
+
+TEST(Pace, AtSpeedEveryPauseIsThatMuchShorter) {
+  hl::Start();
+  AtSpeed(10, [] {
+    Delay(1500);
+    EXPECT_FALSE(WaitForKey(1000));
+  });
+  EXPECT_EQ(hl::Now(), 250u);
+  hl::KeysAt(400, "x");
+  AtSpeed(4, [] { EXPECT_TRUE(WaitForKey(10'000)); });
+  EXPECT_EQ(hl::Now(), 400u);
+}
+
+}  // namespace

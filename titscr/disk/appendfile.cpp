@@ -1,0 +1,228 @@
+// The state folder, whole-file reads and files that only grow, on POSIX.
+#include "appendfile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dos.h"
+
+namespace titscr {
+
+namespace {
+
+// Makes `path` and the folders above it that are missing, private to the user.
+bool MakeFolders(const std::string& path, std::string& why) {
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    why = part + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = path + ": " + std::strerror(errno ? errno : ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StateFolder(std::string& folder, std::string& why) {
+  const std::string state = GetEnv("XDG_STATE_HOME");
+  const std::string home = GetEnv("HOME");
+  // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
+  if (!state.empty() && state[0] == '/') {
+    folder = state + "/titscr";
+  } else if (!home.empty()) {
+    folder = home + "/.local/state/titscr";
+  } else {
+    folder.clear();
+    why = "neither XDG_STATE_HOME nor HOME is set";
+    return false;
+  }
+  return MakeFolders(folder, why);
+}
+
+bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) {
+      why = "longer than " + std::to_string(limit) + " bytes";
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool InUse(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+AppendFile::~AppendFile() {
+  Close();
+}
+
+bool AppendFile::Hold(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close(fd);
+    if (err == EWOULDBLOCK) {
+      error_ = "in use by another program";
+      return false;
+    }
+    Fail(err);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool AppendFile::Create(const std::string& path) {
+  Close();
+  name_ = path;
+  error_.clear();
+  syncs_ = 0;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Fail(errno);
+    return false;
+  }
+  return Hold(fd);
+}
+
+bool AppendFile::Continue(const std::string& path, uint64_t keep) {
+  Close();
+  name_ = path;
+  error_.clear();
+  syncs_ = 0;
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno);
+    return false;
+  }
+  if (!Hold(fd)) return false;
+  struct stat st {};
+  if (fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > keep &&
+      ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
+    Fail(errno);
+    return false;
+  }
+  return true;
+}
+
+void AppendFile::Append(std::string_view bytes) {
+  if (fd_ < 0 || !Ok()) return;
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(n < 0 ? errno : EIO);
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void AppendFile::Sync() {
+  if (fd_ < 0 || !Ok()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  wanted_ = true;
+  if (!syncer_.joinable()) {
+    // The thread takes no signals: they stay with the program's own thread, which waits for them.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    syncer_ = std::thread([this] { SyncLoop(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  wake_.notify_one();
+}
+
+void AppendFile::SyncLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return wanted_ || stop_; });
+    if (!wanted_) return;
+    wanted_ = false;
+    busy_ = true;
+    lock.unlock();
+    const int rc = fdatasync(fd_);
+    const int err = errno;
+    lock.lock();
+    busy_ = false;
+    if (rc == 0)
+      ++syncs_;
+    else if (error_.empty())
+      error_ = std::strerror(err);
+    wake_.notify_all();
+  }
+}
+
+bool AppendFile::Close() {
+  if (syncer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    syncer_.join();
+  }
+  stop_ = false;
+  wanted_ = false;
+  if (fd_ >= 0) {
+    if (close(fd_) != 0 && errno != EINTR) Fail(errno);
+    fd_ = -1;
+  }
+  return Ok();
+}
+
+void AppendFile::Fail(int err) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (error_.empty()) error_ = std::strerror(err);
+}
+
+bool AppendFile::Ok() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_.empty();
+}
+
+std::string AppendFile::Reason() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+int AppendFile::Syncs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return syncs_;
+}
+
+}  // namespace titscr

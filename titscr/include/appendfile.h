@@ -1,0 +1,81 @@
+// Records a program keeps for itself: the user's state folder, a file that only grows and whose
+// lines reach the disk without the program waiting for it, and reading a whole file at once.
+//
+// Failure: StateFolder and ReadBytes answer with false and the reason; an AppendFile keeps its
+// first failure (Ok() false, Reason() the system's words) and never ends the program.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace titscr {
+
+// The folder for the toolkit's programs' records of this user: $XDG_STATE_HOME/titscr, else
+// ~/.local/state/titscr, made private to the user when it is missing. False with the reason in
+// `why` when it cannot be made; `folder` names it either way (without the closing "/").
+bool StateFolder(std::string& folder, std::string& why);
+
+// Reads the whole file `path`, at most `limit` bytes, into `bytes`. False with the system's reason
+// in `why` (or that it is longer than the limit).
+bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why);
+
+// Whether a program holds `path` open as an AppendFile now.
+bool InUse(const std::string& path);
+
+// A file written only at its end, held by one program at a time. What Append writes is in the
+// system at once (a crash of the program loses none of it); Sync has it reach the disk on a
+// thread of its own, so that the program never waits for the disk.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  // Closes the file.
+  ~AppendFile();
+
+  // Makes the file `path`, which must not exist yet, readable and writable by the user alone.
+  bool Create(const std::string& path);
+  // Opens the existing file `path` to write on at its end, first cutting it to its first `keep`
+  // bytes (what follows them is an unfinished last write). Refused when another program holds it.
+  bool Continue(const std::string& path, uint64_t keep);
+  // Writes `bytes` at the end of the file in one write; nothing once the file has failed.
+  void Append(std::string_view bytes);
+  // Has what was appended so far reach the disk, soon; requests made while one sync runs are
+  // merged into the next.
+  void Sync();
+  // Waits for the last sync and closes the file; false when anything since the opening failed.
+  bool Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Whether nothing has failed since the opening, the system's words for what did, the name.
+  bool Ok() const;
+  std::string Reason() const;
+  const std::string& Name() const { return name_; }
+  // The syncs that have reached the disk since the opening.
+  int Syncs() const;
+
+ private:
+  // Takes the file `fd` opened for `path`: locks it against a second holder.
+  bool Hold(int fd);
+  // Keeps the failure `err` unless one is kept already.
+  void Fail(int err);
+  // The sync thread: waits for requests and syncs until told to stop.
+  void SyncLoop();
+
+  std::string name_;
+  int fd_ = -1;
+  mutable std::mutex mutex_;  // guards what the sync thread shares below
+  std::condition_variable wake_;
+  bool wanted_ = false;  // a sync was asked for and has not started
+  bool busy_ = false;    // a sync runs now
+  bool stop_ = false;
+  int syncs_ = 0;
+  std::string error_;
+  std::thread syncer_;
+};
+
+}  // namespace titscr
