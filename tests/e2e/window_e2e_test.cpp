@@ -1,7 +1,8 @@
 // Both programs in a real window on a virtual X display (Xvfb): keys typed into the window with
 // xdotool, the window's picture taken with xwd and read cell by cell against the screen model
 // that the same keys and seed give on the headless backend; closing the window as a window
-// manager does is a hang-up that keeps blathermill's unsaved lists; a suspension stops it.
+// manager does is a hang-up that keeps blathermill's unsaved lists and the game's journal, which
+// --resume takes up in a window again; a suspension stops it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,15 +11,19 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "game.h"
 #include "headless.h"
+#include "journal.h"
 #include "raster.h"
 #include "support/scratch_folder.h"
 
@@ -168,6 +173,33 @@ std::string Mismatches(const Picture& pic, const titscr::Screen& model,
   return count ? std::to_string(count) + " cells differ:" + wrong : "";
 }
 
+// Whether the cells from (x, y) on show the glyphs of `text`, in whatever colour: every pixel of
+// the eight glyph columns lit just where the font's glyph is.
+bool ShowsText(const Picture& pic, const titscr::PcFont& font, int x, int y,
+               std::string_view text) {
+  if (pic.w != titscr::CanvasWidth()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (int gy = 0; gy < titscr::kCellHeight; ++gy)
+      for (int gx = 0; gx < titscr::PcFont::kWidth; ++gx) {
+        const int px = (x - 1 + static_cast<int>(i)) * titscr::kCellWidth + gx;
+        const int py = (y - 1) * titscr::kCellHeight + gy;
+        if (py >= pic.h) return false;
+        const bool lit = pic.px[static_cast<std::size_t>(py * pic.w + px)] != 0;
+        const uint8_t row = font.rows[static_cast<uint8_t>(text[i])][static_cast<std::size_t>(gy)];
+        if (lit != ((row & (0x80 >> gx)) != 0)) return false;
+      }
+  return true;
+}
+
+// The journals the games left in the state folder `state`.
+std::vector<std::string> Journals(const std::filesystem::path& state) {
+  std::vector<std::string> out;
+  const auto folder = state / "titscr";
+  if (!std::filesystem::exists(folder)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path());
+  return out;
+}
+
 class WindowE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,10 +234,15 @@ class WindowE2e : public ::testing::Test {
     unsetenv("DISPLAY");
   }
 
-  // Starts `exe --window` in the scratch folder and waits for its window.
-  void Start(const std::string& exe, const std::string& name) {
-    program_ = Spawn({exe, "--window"}, folder_.dir().string(),
-                     {"TITSCR_SEED=42", "DISPLAY=" + display_}, folder_ / "log");
+  // Starts `exe --window` and `more` in the scratch folder, its state folder there too, and
+  // waits for its window.
+  void Start(const std::string& exe, const std::string& name,
+             const std::vector<std::string>& more = {}) {
+    std::vector<std::string> argv = {exe, "--window"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    program_ = Spawn(argv, folder_.dir().string(),
+                     {"TITSCR_SEED=42", "DISPLAY=" + display_, "XDG_STATE_HOME=" + state_.string()},
+                     folder_ / "log");
     const auto id =
         Output(std::string(E2E_XDOTOOL) + " search --sync --onlyvisible --name " + name);
     ASSERT_TRUE(id) << Slurp(folder_ / "log");
@@ -215,6 +252,24 @@ class WindowE2e : public ::testing::Test {
   // Presses keys (X key names) one by one.
   void Press(const std::string& keys) {
     ASSERT_TRUE(Output(std::string(E2E_XDOTOOL) + " key --delay 30 " + keys)) << keys;
+  }
+  // Takes the window's picture until `shows` holds for it; false when it never does.
+  bool PictureShows(const std::function<bool(const Picture&)>& shows) {
+    for (int tries = 0; tries < 25; ++tries) {
+      std::this_thread::sleep_for(200ms);
+      const auto shot = Output(std::string(E2E_XWD) + " -silent -id " + window_);
+      if (!shot) continue;
+      const auto pic = ReadXwd(*shot);
+      if (pic && shows(*pic)) return true;
+    }
+    return false;
+  }
+  // Closes the window as a window manager does; the program's exit code.
+  std::optional<int> CloseWindow() {
+    if (!Output(std::string(E2E_X11_CLOSE) + " " + window_)) return std::nullopt;
+    const auto code = ExitWithin(program_, 5000ms);
+    program_ = -1;
+    return code;
   }
   // Takes the window's picture until it shows `model`; "" once it does, else what differed.
   std::string ShowsModel(const titscr::Screen& model) {
@@ -232,24 +287,28 @@ class WindowE2e : public ::testing::Test {
   }
 
   support::ScratchFolder folder_;
+  const std::filesystem::path state_ = folder_ / ".state";
   pid_t xvfb_ = -1, program_ = -1;
   std::string display_, window_, why_;
   titscr::PcFont font_;
   bool font_ok_ = false;
 };
 
-TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingIsAHangUp) {
+TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingKeepsItResumable) {
   folder_.Write("board.dat", Slurp(std::string(E2E_DATA_DIR) + "/board.dat"));
   // The model the keys give: at the first move, waiting for an arrow key.
   {
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(folder_.dir());
     setenv("TITSCR_SEED", "42", 1);
+    // The headless game keeps a journal too: in a folder of its own.
+    setenv("XDG_STATE_HOME", (folder_ / ".headless-state").c_str(), 1);
     hl::Start();
     hl::KeysAt(100, "k");
     hl::KeysAt(5000, "2\rAnn\rBob\r    ");
     hl::RunProgram(gobrik::Game);
     unsetenv("TITSCR_SEED");
+    unsetenv("XDG_STATE_HOME");
     std::filesystem::current_path(old);
   }
   const titscr::Screen model = hl::Model();
@@ -266,10 +325,20 @@ TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingIsAHangUp) {
   }
   EXPECT_EQ(ShowsModel(model), "") << hl::Dump();
 
-  ASSERT_TRUE(Output(std::string(E2E_X11_CLOSE) + " " + window_));
-  const auto code = ExitWithin(program_, 5000ms);
-  program_ = -1;
-  EXPECT_EQ(code, std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+  EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+  // The game closed in its first move is kept, unfinished, and goes on in a window again from
+  // the start of that turn: its dice spinning.
+  const std::vector<std::string> journals = Journals(state_);
+  ASSERT_EQ(journals.size(), 1u);
+  const gobrik::Journal kept = gobrik::ParseJournal(Slurp(journals[0]));
+  EXPECT_EQ(kept.error, "");
+  EXPECT_FALSE(kept.finished);
+  Start(GOBRIKBOARD_PATH, "gobrikboard", {"--resume"});
+  EXPECT_TRUE(PictureShows([&](const Picture& p) {
+    return ShowsText(p, font_, 55, 16, "Press key to stop dice");
+  })) << Slurp(folder_ / "log");
+  EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+  EXPECT_EQ(Journals(state_).size(), 1u);
 }
 
 TEST_F(WindowE2e, ClosingBlathermillsWindowKeepsTheUnsavedLists) {
@@ -280,10 +349,7 @@ TEST_F(WindowE2e, ClosingBlathermillsWindowKeepsTheUnsavedLists) {
   std::this_thread::sleep_for(500ms);
   Press("T o m Return 0 Return");
   std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(Output(std::string(E2E_X11_CLOSE) + " " + window_));
-  const auto code = ExitWithin(program_, 5000ms);
-  program_ = -1;
-  EXPECT_EQ(code, std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+  EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
   std::string expected;
   for (int n = 1; n <= 550; ++n)
     expected += (n == 5 ? std::string("Tom") : std::string(1, '\0')) + "\r\n";
