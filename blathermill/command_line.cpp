@@ -1,5 +1,5 @@
-// The command line: --help, --version, and --sentences N FILE, which loads a data file as the
-// menu's load does and prints N sentences as the sentence stream builds them, one to a line.
+// The command line: --help, --version, --window, and --sentences N FILE, which loads a data file as
+// the menu's load does and prints N sentences as the sentence stream builds them, one to a line.
 #include "command_line.h"
 
 #include <charconv>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lists.h"
+#include "menu.h"
 #include "sentence.h"
 #include "titscr.h"
 #include "version.h"
@@ -28,12 +29,15 @@ std::string SamplePath() {
 }
 
 About Blathermill() {
-  return {"blathermill", release::kVersion, "[--help | --version | --sentences N FILE]",
+  return {"blathermill", release::kVersion, "[--help | --version | --window | --sentences N FILE]",
           "An endless stream of sentences from five lists and a set of side comments that\n"
           "you keep, edit and save as .BMD data files, in an 80x25 text screen.\n"
           "\n"
           "Usage:\n"
           "  blathermill                     the full-screen program\n"
+          "  blathermill --window            the same in a window of its own, the PC text\n"
+          "                                  screen exactly; from a desktop's menu (no\n"
+          "                                  terminal, a display) it opens by itself\n"
           "  blathermill --sentences N FILE  print N sentences from the data file FILE (the\n"
           "                                  name with or without .BMD) and end; no\n"
           "                                  terminal needed\n"
@@ -43,6 +47,8 @@ About Blathermill() {
           "removes a character, Escape the whole line, Enter ends it. In the list editor\n"
           "Home, End, Left, Right, Del and Backspace edit the entry. Any key stops the\n"
           "sentences and the screen saver. Ctrl-C and Ctrl-\\ end the program.\n"
+          "In the window Alt+Enter switches to full screen and back, Ctrl+Shift+C copies\n"
+          "the screen's text, and closing the window ends the program as a hang-up.\n"
           "\n"
           "Environment:\n"
           "  TITSCR_SEED=N            seed the random choices from the whole number N, so\n"
@@ -70,8 +76,9 @@ About Blathermill() {
               "\n"
               "Exit status: 0 at a normal end; 1 when the program cannot start, FILE cannot\n"
               "be read or the sentences cannot be written; 2 for a command line not\n"
-              "understood or a TITSCR_SEED that is no whole number; 128 + the signal after\n"
-              "Ctrl-C (130), Ctrl-\\ (131), a hang-up (129) or a termination request (143).\n"
+              "understood, a TITSCR_SEED that is no whole number or --window in a build\n"
+              "without the window; 128 + the signal after Ctrl-C (130), Ctrl-\\ (131), a\n"
+              "hang-up (129, closing the window too) or a termination request (143).\n"
               "See blathermill(1).\n"};
 }
 
@@ -152,6 +159,10 @@ int CommandLine(const std::vector<std::string_view>& args) {
       return BadUsage(about, "option '--sentences' needs a number and a data file");
     if (args.size() > 3) return BadUsage(about, NotUnderstood(args[3]));
     return PrintSentences(about, args[1], args[2]);
+  }
+  if (!args.empty() && args[0] == "--window") {
+    if (args.size() > 1) return BadUsage(about, NotUnderstood(args[1]));
+    return Run(Main, Display::Window);
   }
   return AnswerCommandLine(about, args);
 }

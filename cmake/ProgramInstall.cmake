@@ -12,10 +12,13 @@ endfunction()
 
 # Installs the program `name` into `BINDIR` and its `DATA` files into `DATADIR`, copies the data
 # into the build tree at the same place relative to the program, installs its manual `MANUAL`
-# (a .in file configured at install time) and its AppStream `METAINFO` (a .in file). Sets `<VAR>` to the way
-# from the program's folder to its data folder, which the program is compiled with.
+# (a .in file configured at install time) and its AppStream `METAINFO` (a .in file). With the
+# window and its icons built, it installs the `DESKTOP` entry too (a .in file configured at install
+# time with the program's full path) and the metainfo names the program a desktop application.
+# Sets `<VAR>` to the way from the program's folder to its data folder, which the program is
+# compiled with.
 function(titscr_install_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINDIR;DATADIR;MANUAL;SECTION;METAINFO;FROM_BIN_VAR"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINDIR;DATADIR;MANUAL;SECTION;METAINFO;DESKTOP;FROM_BIN_VAR"
                         "DATA")
   titscr_full_path(full_bin "${CMAKE_INSTALL_PREFIX}" "${arg_BINDIR}")
   titscr_full_path(full_data "${CMAKE_INSTALL_PREFIX}" "${arg_DATADIR}")
@@ -65,6 +68,34 @@ function(titscr_install_program name)
     file(INSTALL DESTINATION \"\${destination}\" TYPE FILE FILES \"${stage}\")
   ")
 
+  # On a desktop the program is an application of its own, started from the menu into its
+  # window; without the window it is a command for the terminal.
+  set(TITSCR_METAINFO_TYPE console-application)
+  set(TITSCR_METAINFO_DESKTOP "")
+  if(arg_DESKTOP AND TARGET titscr_window AND TARGET icons)
+    get_filename_component(desktop "${arg_DESKTOP}" NAME_WLE)
+    set(TITSCR_METAINFO_TYPE desktop-application)
+    set(TITSCR_METAINFO_DESKTOP
+        "\n  <launchable type=\"desktop-id\">${desktop}</launchable>\n  <icon type=\"stock\">${name}</icon>")
+    # The build tree's copy names the program where the build put it, for the checks.
+    set(TITSCR_DESKTOP_EXEC "$<TARGET_FILE:${name}>")
+    configure_file("${arg_DESKTOP}" "${CMAKE_CURRENT_BINARY_DIR}/${desktop}.staged" @ONLY)
+    file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${desktop}"
+         INPUT "${CMAKE_CURRENT_BINARY_DIR}/${desktop}.staged")
+    # A desktop's menu starts programs with its own search path, which need not hold the games'
+    # folder: the installed entry names the program in full.
+    set(stage_desktop "${CMAKE_CURRENT_BINARY_DIR}/installed/${desktop}")
+    install(CODE "
+      if(IS_ABSOLUTE \"${arg_BINDIR}\")
+        set(TITSCR_DESKTOP_EXEC \"${arg_BINDIR}/${name}\")
+      else()
+        set(TITSCR_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/${arg_BINDIR}/${name}\")
+      endif()
+      configure_file(\"${arg_DESKTOP}\" \"${stage_desktop}\" @ONLY)
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+           TYPE FILE FILES \"${stage_desktop}\")
+    ")
+  endif()
   get_filename_component(metainfo "${arg_METAINFO}" NAME_WLE)
   configure_file("${arg_METAINFO}" "${CMAKE_CURRENT_BINARY_DIR}/${metainfo}" @ONLY)
   install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${metainfo}"

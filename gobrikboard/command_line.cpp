@@ -1,5 +1,6 @@
 // The game's command line: --help and --version; the computer players' strength and pace for a
-// new game; --resume and --replay of a journal; anything else is a usage error.
+// new game; --resume and --replay of a journal; --window for any of the three; anything else is
+// a usage error.
 #include "command_line.h"
 
 #include <algorithm>
@@ -44,15 +45,24 @@ int CommandLine(const std::vector<std::string_view>& args) {
       found.empty() ? "(none found: the game's board was not installed)" : titscr::FExpand(found);
   const titscr::About about{
       "gobrikboard", release::kVersion,
-      "[--strength N] [--pace PACE]\n"
-      "   or: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]",
+      "[--window] [--strength N] [--pace PACE]\n"
+      "   or: gobrikboard [--window] --resume [FILE] | --replay FILE [--speed N]\n"
+      "   or: gobrikboard --help | --version",
       "A dice board game of chasing and being chased, for two to four players at one\n"
       "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots,\n"
       "pellets, fruit and (in pellet time) ghosts; the others play ghosts, and a ghost\n"
       "that catches the Gobrik becomes the Gobrik.\n"
       "\n"
-      "Usage: gobrikboard [--strength N] [--pace PACE]\n"
-      "       gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n"
+      "Usage: gobrikboard [--window] [--strength N] [--pace PACE]\n"
+      "       gobrikboard [--window] --resume [FILE] | --replay FILE [--speed N]\n"
+      "       gobrikboard --help | --version\n"
+      "\n"
+      "  --window        play in a window of its own, the PC text screen exactly;\n"
+      "                  from a desktop's menu (no terminal, a display) the game opens\n"
+      "                  its window by itself. In the window Alt+Enter switches to full\n"
+      "                  screen and back, Ctrl+Shift+C copies the screen's text, and\n"
+      "                  closing the window ends the game as a hang-up (--resume goes\n"
+      "                  on with it)\n"
       "\n"
       "Every game is kept in a journal as it is played, so that none is lost:\n"
       "  --resume [FILE]  go on with the latest unfinished game (or the journal FILE)\n"
@@ -97,10 +107,11 @@ int CommandLine(const std::vector<std::string_view>& args) {
           shipped +
           "\n"
           "\n"
-          "Exit status: 0 after a game; 1 when the game cannot start (no terminal, no\n"
-          "readable board, a journal that cannot be taken up); 2 for a command line not\n"
-          "understood or a TITSCR_SEED that is no whole number; 128 + the signal after\n"
-          "Ctrl-C (130), Ctrl-\\ (131), a hang-up (129) or a termination request (143).\n"
+          "Exit status: 0 after a game; 1 when the game cannot start (no terminal or\n"
+          "window, no readable board, a journal that cannot be taken up); 2 for a command\n"
+          "line not understood, a TITSCR_SEED that is no whole number or --window in a\n"
+          "build without the window; 128 + the signal after Ctrl-C (130), Ctrl-\\ (131), a\n"
+          "hang-up (129, closing the window too) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
   std::string resume, replay;
   bool resuming = false;
@@ -108,6 +119,7 @@ int CommandLine(const std::vector<std::string_view>& args) {
   Seats seats;
   std::string_view for_new_game;  // the first option that only a new game takes
   bool strength = false, pace = false;
+  titscr::Display display = titscr::Display::Automatic;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string_view a = args[k];
     const bool has_value = k + 1 < args.size() && !args[k + 1].starts_with("--");
@@ -139,6 +151,10 @@ int CommandLine(const std::vector<std::string_view>& args) {
       if (is_strength ? !StrengthOf(value, seats) : !PaceOf(value, seats))
         return titscr::BadUsage(
             about, "invalid " + std::string(a.substr(2)) + ": '" + std::string(value) + "'");
+    } else if (a == "--window") {
+      if (display == titscr::Display::Window)
+        return titscr::BadUsage(about, "option '--window' given twice");
+      display = titscr::Display::Window;
     } else if (k == 0 && (a == "--help" || a == "--version")) {
       return titscr::AnswerCommandLine(about, args);
     } else {
@@ -150,9 +166,10 @@ int CommandLine(const std::vector<std::string_view>& args) {
   // A journal's game goes on at the strength and pace it began with.
   if (!for_new_game.empty() && (resuming || !replay.empty()))
     return titscr::BadUsage(about, "option '" + std::string(for_new_game) + "' is for a new game");
-  if (resuming) return Resume(resume);
-  if (!replay.empty()) return Replay(replay, speed == 0 ? 1 : speed);
-  if (strength || pace) return titscr::Run([&] { PlayGame(seats); });
+  if (resuming) return Resume(resume, display);
+  if (!replay.empty()) return Replay(replay, speed == 0 ? 1 : speed, display);
+  if (strength || pace || display == titscr::Display::Window)
+    return titscr::Run([&] { PlayGame(seats); }, display);
   return titscr::BadUsage(about);
 }
 

@@ -102,7 +102,7 @@ std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over) {
   return {};
 }
 
-int Resume(const std::string& given) {
+int Resume(const std::string& given, titscr::Display display) {
   std::string path = given.empty() ? std::string() : titscr::FExpand(given);
   if (path.empty()) {
     std::string folder, why;
@@ -118,31 +118,33 @@ int Resume(const std::string& given) {
   bool over = false;
   if (const std::string why = TakeUp(path, g, tape, over); !why.empty())
     return Refuse("resume", path, why);
-  return titscr::Run([&] { PlayOn(g, tape, over); });
+  return titscr::Run([&] { PlayOn(g, tape, over); }, display);
 }
 
-int Replay(const std::string& given, int speed) {
+int Replay(const std::string& given, int speed, titscr::Display display) {
   const std::string path = titscr::FExpand(given);
   Journal j;
   if (const std::string why = Load(path, j); !why.empty()) return Refuse("replay", path, why);
   State g;
   Tape tape;
   Begin(j, g, tape);
-  return titscr::Run([&] {
-    try {
-      titscr::AtSpeed(speed, [&] {
-        if (GiveTurns(g, tape)) return FinalScreen(g);
-        if (j.finished) titscr::Halt(1, "the game goes on where its journal says it ended");
-        PrintBoard(g);
-        Say(PanelLine::Message, "The journal ends here.");
-        titscr::ReadKey();
-      });
-    } catch (titscr::Halted& h) {
-      if (h.code == 1 && !h.abandoned)
-        h.message = "gobrikboard: cannot replay " + path + ": " + Reason(h.message);
-      throw;
-    }
-  });
+  return titscr::Run(
+      [&] {
+        try {
+          titscr::AtSpeed(speed, [&] {
+            if (GiveTurns(g, tape)) return FinalScreen(g);
+            if (j.finished) titscr::Halt(1, "the game goes on where its journal says it ended");
+            PrintBoard(g);
+            Say(PanelLine::Message, "The journal ends here.");
+            titscr::ReadKey();
+          });
+        } catch (titscr::Halted& h) {
+          if (h.code == 1 && !h.abandoned)
+            h.message = "gobrikboard: cannot replay " + path + ": " + Reason(h.message);
+          throw;
+        }
+      },
+      display);
 }
 
 }  // namespace gobrik

@@ -11,6 +11,7 @@
 #include "journal.h"
 #include "state.h"
 #include "tape.h"
+#include "titscr.h"
 
 namespace gobrik {
 
@@ -24,11 +25,13 @@ std::string Rebuild(const std::string& path, State& g, Tape& tape, bool& over, J
 std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over);
 
 // Takes up the game of the journal `path` (empty: the latest unfinished game) where its last
-// whole turn left it, and plays on, keeping every later turn in the same journal. The exit code.
-int Resume(const std::string& path);
+// whole turn left it, and plays on, keeping every later turn in the same journal, shown where
+// `display` says. The exit code.
+int Resume(const std::string& path, titscr::Display display = titscr::Display::Automatic);
 
 // Plays the journal `path` back on the screen at the computer players' pace, `speed` times
 // faster; a key pauses and the next goes on, Escape ends. Nothing is written. The exit code.
-int Replay(const std::string& path, int speed);
+int Replay(const std::string& path, int speed,
+           titscr::Display display = titscr::Display::Automatic);
 
 }  // namespace gobrik

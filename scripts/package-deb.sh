@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of both programs in a scratch folder outside the tree, the way a
 # packager would: debhelper's dh with the CMake build system, blathermill in /usr/bin and the game
-# in /usr/games, the tests run under the standard build flags, then lintian over the result. It
-# builds twice, in folders of different names and depths, under different time zones, umasks and
-# locales (and, as root, users), and fails unless both builds give the same .deb files.
+# in /usr/games, each with its window, desktop entry and icons, the tests run under the standard
+# build flags, then lintian over the result. It builds twice, in folders of different names and
+# depths, under different time zones, umasks and locales (and, as root, users), and fails unless
+# both builds give the same .deb files.
 #   scripts/package-deb.sh [SCRATCH_FOLDER]
 # Packs the tracked files as they are in the worktree. Needs debhelper, lintian and the build
 # dependencies below (as root it installs what is missing).
@@ -14,7 +15,8 @@ mkdir -p "$scratch"
 scratch="$(cd "$scratch" && pwd)"
 
 needs=(debhelper lintian dpkg-dev fakeroot g++ cmake ninja-build pkg-config libncurses-dev
-       libgtest-dev libvterm-dev groff-base mandoc appstream)
+       libsdl2-dev zlib1g-dev console-setup-linux libgtest-dev libvterm-dev groff-base mandoc
+       appstream desktop-file-utils xvfb xdotool x11-apps)
 missing=()
 for p in "${needs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -52,32 +54,40 @@ Section: misc
 Priority: optional
 Maintainer: The titscr developers <titscr@example.org>
 Build-Depends: debhelper-compat (= 13), cmake, ninja-build, pkg-config, libncurses-dev,
+ libsdl2-dev, zlib1g-dev, console-setup-linux,
  libgtest-dev <!nocheck>, libvterm-dev <!nocheck>, groff-base <!nocheck>, mandoc <!nocheck>,
- appstream <!nocheck>
+ appstream <!nocheck>, desktop-file-utils <!nocheck>, xvfb <!nocheck>, xdotool <!nocheck>,
+ x11-apps <!nocheck>
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
 Package: blathermill
 Section: text
 Architecture: any
-Depends: \${shlibs:Depends}, \${misc:Depends}
+Depends: \${shlibs:Depends}, \${misc:Depends}, console-setup-linux
 Description: endless random sentences from lists that you keep
  A console program in an 80x25 colour text screen that keeps lists of
  subjects, verbs and reasons, edited entry by entry from a menu and saved
  as data files, and puts endless random sentences together from them at the
  pace you choose. Without the screen it prints a given number of sentences
  for a script or a shell's login.
+ .
+ It runs in the terminal, or from the desktop's menu in a window of its own
+ that shows the PC's text screen exactly, in the VGA font of the console.
 
 Package: gobrikboard
 Section: games
 Architecture: any
-Depends: \${shlibs:Depends}, \${misc:Depends}
+Depends: \${shlibs:Depends}, \${misc:Depends}, console-setup-linux
 Description: dice board game of chasing and being chased
  A console game in an 80x25 colour text screen for two to four players at
  one keyboard, any of them played by the computer. One player is the
  Gobrik, who chases dots, pellets and fruit and is chased by the ghosts the
  others play; a ghost that catches the Gobrik becomes the Gobrik. Each turn
  the player stops two spinning dice and steers the piece one cell a step.
+ .
+ It runs in the terminal, or from the desktop's menu in a window of its own
+ that shows the PC's text screen exactly, in the VGA font of the console.
 EOF
   cat >"$src/debian/rules" <<'EOF'
 #!/usr/bin/make -f
@@ -97,13 +107,17 @@ EOF
   chmod +x "$src/debian/rules"
   cat >"$src/debian/blathermill.install" <<'EOF'
 usr/bin/blathermill
+usr/share/applications/blathermill.desktop
+usr/share/icons/hicolor/*/apps/blathermill.png
 usr/share/man/man1/blathermill.1
 usr/share/metainfo/org.example.titscr.blathermill.metainfo.xml
 usr/share/titscr/SAMPLE.BMD
 EOF
   cat >"$src/debian/gobrikboard.install" <<'EOF'
 usr/games/gobrikboard
+usr/share/applications/gobrikboard.desktop
 usr/share/games/titscr/board.dat
+usr/share/icons/hicolor/*/apps/gobrikboard.png
 usr/share/man/man6/gobrikboard.6
 usr/share/metainfo/org.example.titscr.gobrikboard.metainfo.xml
 EOF
@@ -187,7 +201,9 @@ in_root() {
 for way in --remove --purge; do
   in_root --install "$first"/blathermill_*.deb "$first"/gobrikboard_*.deb
   for f in usr/bin/blathermill usr/games/gobrikboard usr/share/titscr/SAMPLE.BMD \
-           usr/share/games/titscr/board.dat; do
+           usr/share/games/titscr/board.dat usr/share/applications/blathermill.desktop \
+           usr/share/applications/gobrikboard.desktop \
+           usr/share/icons/hicolor/48x48/apps/gobrikboard.png; do
     [ -f "$root/$f" ] || { echo "NOT INSTALLED: /$f"; status=1; }
   done
   in_root "$way" blathermill gobrikboard

@@ -153,6 +153,9 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
       {{""}, "extra operand ''"},
       {{"--help", "--version"}, "extra operand '--version'"},
       {{"--version", "x"}, "extra operand 'x'"},
+      {{"--window", "x"}, "extra operand 'x'"},
+      {{"--window", "--help"}, "unrecognized option '--help'"},
+      {{"--help", "--window"}, "extra operand '--window'"},
   };
   const Case blathermill_only[] = {
       {{"--sentences"}, "option '--sentences' needs a number and a data file"},
@@ -174,10 +177,12 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
     EXPECT_EQ(r.out, "") << shown;
     EXPECT_EQ(r.err, fs::path(exe).filename().string() + ": " + complaint + "\n" + usage) << shown;
   };
-  const std::string bm = "usage: blathermill [--help | --version | --sentences N FILE]\n";
+  const std::string bm =
+      "usage: blathermill [--help | --version | --window | --sentences N FILE]\n";
   const std::string gb =
-      "usage: gobrikboard [--strength N] [--pace PACE]\n"
-      "   or: gobrikboard [--help|--version|--resume [FILE]|--replay FILE [--speed N]]\n";
+      "usage: gobrikboard [--window] [--strength N] [--pace PACE]\n"
+      "   or: gobrikboard [--window] --resume [FILE] | --replay FILE [--speed N]\n"
+      "   or: gobrikboard --help | --version\n";
   for (const auto& c : both) {
     check(BLATHERMILL_PATH, c.args, c.complaint, bm);
     check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
@@ -208,6 +213,7 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
       {{"--pace", "fast", "--help"}, "unrecognized option '--help'"},
       {{"--strength", "2", "--resume"}, "option '--strength' is for a new game"},
       {{"--replay", "F", "--pace", "fast"}, "option '--pace' is for a new game"},
+      {{"--window", "--strength", "2", "--window"}, "option '--window' given twice"},
   };
   for (const auto& c : gobrikboard_only) check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
 }
@@ -237,6 +243,38 @@ TEST_F(CommandLine, AnswersThatCannotBeWrittenSayWhyAndExitCode1) {
       Blathermill({"--sentences", "100000", sample}, {}, StandardOutput::kPipeWithoutReader);
   EXPECT_EQ(gone.code, 1);
   EXPECT_EQ(gone.err, "blathermill: cannot write the sentences: Broken pipe\n");
+}
+
+// Without a display a window cannot open; a build without the window says so. Either way one
+// line, and the program never falls back to the terminal it was not asked for.
+TEST_F(CommandLine, AWindowWithoutADisplayOrSupportIsOneLine) {
+  const struct {
+    std::string exe;
+    std::vector<std::string> args;
+  } cases[] = {
+      {BLATHERMILL_PATH, {"--window"}},
+      {GOBRIKBOARD_PATH, {"--window"}},
+      {GOBRIKBOARD_PATH, {"--strength", "1", "--window"}},
+      {GOBRIKBOARD_PATH, {"--window", "--pace", "fast"}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = fs::path(c.exe).filename().string();
+    const Result r = Run(c.exe, c.args);
+    const std::string shown = name + " " + std::to_string(c.args.size());
+#ifdef TITSCR_TEST_HAS_WINDOW
+    EXPECT_EQ(r.code, 1) << shown;
+    EXPECT_EQ(r.err, name +
+                         ": cannot start: no display for the window (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set)\n")
+        << shown;
+#else
+    EXPECT_EQ(r.code, 2) << shown;
+    EXPECT_EQ(r.err, name + ": this build has no window (it was built without SDL2)\n") << shown;
+#endif
+    EXPECT_EQ(r.out, "") << shown;
+    const Result help = Run(c.exe, {"--help"});
+    EXPECT_NE(help.out.find("--window"), std::string::npos) << name;
+  }
 }
 
 // The computers' strength and pace start a game: without a terminal it cannot start, which it
@@ -388,6 +426,26 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
     EXPECT_NE(page.find("\ncp " + (first / m.data).string() + " "), std::string::npos)
         << m.manual << "'s example does not copy " << (first / m.data);
   }
+
+#ifdef TITSCR_TEST_DESKTOP_DATADIR
+  // A desktop's menu starts the installed program by the full path its entry names, into its
+  // window, under the icon installed beside it.
+  const struct {
+    std::string name;
+    fs::path program;
+  } entries[] = {{"blathermill", first / BLATHERMILL_BINDIR / "blathermill"},
+                 {"gobrikboard", first / GOBRIKBOARD_BINDIR / "gobrikboard"}};
+  for (const auto& e : entries) {
+    const fs::path share = first / TITSCR_TEST_DESKTOP_DATADIR;
+    const std::string entry = Slurp(share / "applications" / (e.name + ".desktop"));
+    EXPECT_NE(entry.find("\nExec=" + e.program.string() + " --window\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nIcon=" + e.name + "\n"), std::string::npos) << entry;
+    for (const char* size : {"16x16", "48x48", "256x256"})
+      EXPECT_TRUE(fs::exists(share / "icons/hicolor" / size / "apps" / (e.name + ".png")))
+          << e.name << " " << size;
+  }
+#endif
 
   const fs::path moved = dir_ / "moved";
   fs::rename(first, moved);

@@ -50,15 +50,18 @@ TEST_F(Replacement, ASavedFileKeepsItsOwnerGroupModeAndEveryName) {
     std::function<void()> setup;  // makes "f.txt", perhaps other names of it
     bool as_nobody;               // saved by an ordinary user, else by root
     std::vector<std::string> names_after;
+    bool root_only = false;  // gives a file away or drops to another user: only root can
   } cases[] = {
       {"another user's file saved by root",
        [] { ASSERT_EQ(chown("f.txt", kOther, kOtherGroup), 0); },
        false,
-       {"f.txt"}},
+       {"f.txt"},
+       true},
       {"root's file saved by a user it lets write",
        [] { ASSERT_EQ(chmod("f.txt", 0666), 0); },
        true,
-       {"f.txt"}},
+       {"f.txt"},
+       true},
       {"a second hard link",
        [] { ASSERT_EQ(link("f.txt", "g.txt"), 0); },
        false,
@@ -75,6 +78,7 @@ TEST_F(Replacement, ASavedFileKeepsItsOwnerGroupModeAndEveryName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.root_only && geteuid() != 0) continue;  // a package build may run as nobody
     std::filesystem::remove_all("sub");
     for (const auto& name : Names()) std::filesystem::remove(name);
     WriteBytes("f.txt", "old contents\r\n");

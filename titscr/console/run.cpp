@@ -1,5 +1,7 @@
 // The program's entry point: chooses the backend, takes its device, runs the program on it and
 // gives the device back on every way out.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -10,6 +12,9 @@
 #include "console.h"
 #include "terminal.h"
 #include "the_console.h"
+#ifdef TITSCR_WINDOW
+#include "window.h"
+#endif
 
 namespace titscr {
 
@@ -24,20 +29,32 @@ const char* ProgramName() {
 #endif
 }
 
-// The backend the program runs on.
-std::unique_ptr<DeviceBackend> ChooseBackend() {
+// The backend the program runs on: a window when one is asked for, or when standard input is no
+// terminal while a display is there (a start from the desktop's menu); else the terminal.
+// Nothing when a window is asked of a build without one.
+std::unique_ptr<DeviceBackend> ChooseBackend(Display display) {
+#ifdef TITSCR_WINDOW
+  if (display == Display::Window || (!isatty(STDIN_FILENO) && DisplayThere()))
+    return MakeWindow(ProgramName());
+#else
+  if (display == Display::Window) return nullptr;
+#endif
   return MakeTerminal();
 }
 
 }  // namespace
 
-int Run(const std::function<void()>& program) {
+int Run(const std::function<void()>& program, Display display) {
+  const std::unique_ptr<DeviceBackend> backend = ChooseBackend(display);
+  if (!backend) {
+    std::cerr << ProgramName() << ": this build has no window (it was built without SDL2)\n";
+    return kNoWindowExit;
+  }
   // Refused before the terminal is taken, so the line stays in sight.
   if (const std::string why = SeedProblem(); !why.empty()) {
     std::cerr << ProgramName() << ": " << why << '\n';
     return kBadSeedExit;
   }
-  const std::unique_ptr<DeviceBackend> backend = ChooseBackend();
   if (std::string missing = backend->Open(); !missing.empty()) {
     backend->Close(nullptr);
     std::cerr << ProgramName() << ": cannot start: " << missing << '\n';

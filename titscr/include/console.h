@@ -157,10 +157,17 @@ uint64_t RandomSeed();
 
 // --- Running a program ---
 
-// Runs `program` on the real terminal and gives the terminal back on every way out. Returns the
-// exit code: 0 after a normal end, 1 when the program could not run, 128 + signal after a break,
-// a hang-up or a termination request.
-int Run(const std::function<void()>& program);
+// Where Run shows the screen: in a window when asked, or by itself when standard input is no
+// terminal and a display is there (a start from the desktop's menu); else on the terminal.
+enum class Display { Automatic, Window };
+// The exit code for a window asked of a build without one: as for a command line not understood.
+constexpr int kNoWindowExit = 2;
+
+// Runs `program` on the real terminal (or in a window, see Display) and gives the terminal back
+// on every way out. Returns the exit code: 0 after a normal end, 1 when the program could not
+// run, 2 when a window is asked of a build without one, 128 + signal after a break, a hang-up
+// (closing the window too) or a termination request.
+int Run(const std::function<void()>& program, Display display = Display::Automatic);
 
 // Ends the program from anywhere: unwinds to Run with this exit code. `message`, when not empty,
 // is written on standard error once the terminal is restored.

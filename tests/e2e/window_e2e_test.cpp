@@ -1,0 +1,375 @@
+// Both programs in a real window on a virtual X display (Xvfb): keys typed into the window with
+// xdotool, the window's picture taken with xwd and read cell by cell against the screen model
+// that the same keys and seed give on the headless backend; closing the window as a window
+// manager does is a hang-up that keeps blathermill's unsaved lists and the game's journal, which
+// --resume takes up in a window again; a suspension stops it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "game.h"
+#include "headless.h"
+#include "journal.h"
+#include "raster.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace hl = titscr::headless;
+using namespace std::chrono_literals;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Starts `argv` in `dir` with `env` added to this process's environment; output to `log`.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
+            const std::vector<std::string>& env, const std::string& log) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A group of its own, which this test's process keeps from being orphaned: the system drops
+    // a stop from the keyboard (SIGTSTP) sent to an orphaned group, as a package build's is.
+    setpgid(0, 0);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Runs a command to its end; its standard output, or nothing when it failed.
+std::optional<std::string> Output(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (pclose(p) != 0) return std::nullopt;
+  return out;
+}
+
+// The state letter of process `pid` (R, S, T for stopped...), or '?' when it is gone.
+char State(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Whether `pid` comes to be stopped (or not) within two seconds.
+bool BecomesStopped(pid_t pid, bool stopped) {
+  for (int i = 0; i < 100; ++i) {
+    if ((State(pid) == 'T') == stopped) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// The exit status of `pid` within `limit`, or nothing (the process is then killed).
+std::optional<int> ExitWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+// A picture in xwd's format: 32-bit pixels, as a true-colour display gives them.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;  // 0xRRGGBB
+};
+
+uint32_t Be32(const std::string& b, std::size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3]));
+}
+
+std::optional<Picture> ReadXwd(const std::string& b) {
+  if (b.size() < 100) return std::nullopt;
+  const uint32_t header = Be32(b, 0), width = Be32(b, 16), height = Be32(b, 20),
+                 byte_order = Be32(b, 28), bpp = Be32(b, 44), line = Be32(b, 48),
+                 colours = Be32(b, 76);
+  const std::size_t data = header + colours * 12;
+  if (bpp != 32 || b.size() < data + static_cast<std::size_t>(line) * height) return std::nullopt;
+  Picture p;
+  p.w = static_cast<int>(width);
+  p.h = static_cast<int>(height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const std::size_t at = data + y * line + x * 4;
+      uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) {
+        const auto byte =
+            static_cast<uint32_t>(static_cast<uint8_t>(b[at + static_cast<std::size_t>(i)]));
+        v |= byte_order == 0 ? byte << (8 * i) : byte << (8 * (3 - i));
+      }
+      p.px.push_back(v & 0xFFFFFF);
+    }
+  return p;
+}
+
+// The cells of `pic` that show neither phase of the model's cell; "" when every cell matches.
+std::string Mismatches(const Picture& pic, const titscr::Screen& model,
+                       const titscr::PcFont& font) {
+  if (pic.w != titscr::CanvasWidth() || pic.h != titscr::CanvasHeight(model.rows()))
+    return "the window is " + std::to_string(pic.w) + "x" + std::to_string(pic.h);
+  std::string wrong;
+  int count = 0;
+  for (int y = 1; y <= model.rows(); ++y)
+    for (int x = 1; x <= titscr::Screen::kCols; ++x) {
+      const bool cursor = model.x() == x && model.y() == y;
+      bool any = false;
+      for (bool text : {true, false})
+        for (bool under : {true, false}) {
+          uint32_t want[titscr::kCellWidth * titscr::kCellHeight];
+          titscr::RasteriseCell(model.at(x, y), cursor, {text, under}, font, want,
+                                titscr::kCellWidth);
+          bool same = true;
+          for (int gy = 0; gy < titscr::kCellHeight && same; ++gy)
+            for (int gx = 0; gx < titscr::kCellWidth && same; ++gx)
+              same = pic.px[static_cast<std::size_t>(((y - 1) * 16 + gy) * pic.w + (x - 1) * 9 +
+                                                     gx)] ==
+                     (want[gy * titscr::kCellWidth + gx] & 0xFFFFFF);
+          any = any || same;
+        }
+      if (!any && ++count <= 10)
+        wrong += " (" + std::to_string(x) + "," + std::to_string(y) + ") byte " +
+                 std::to_string(model.at(x, y).ch) + " colour " +
+                 std::to_string(model.at(x, y).attr) + ";";
+    }
+  return count ? std::to_string(count) + " cells differ:" + wrong : "";
+}
+
+// Whether the cells from (x, y) on show the glyphs of `text`, in whatever colour: every pixel of
+// the eight glyph columns lit just where the font's glyph is.
+bool ShowsText(const Picture& pic, const titscr::PcFont& font, int x, int y,
+               std::string_view text) {
+  if (pic.w != titscr::CanvasWidth()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (int gy = 0; gy < titscr::kCellHeight; ++gy)
+      for (int gx = 0; gx < titscr::PcFont::kWidth; ++gx) {
+        const int px = (x - 1 + static_cast<int>(i)) * titscr::kCellWidth + gx;
+        const int py = (y - 1) * titscr::kCellHeight + gy;
+        if (py >= pic.h) return false;
+        const bool lit = pic.px[static_cast<std::size_t>(py * pic.w + px)] != 0;
+        const uint8_t row = font.rows[static_cast<uint8_t>(text[i])][static_cast<std::size_t>(gy)];
+        if (lit != ((row & (0x80 >> gx)) != 0)) return false;
+      }
+  return true;
+}
+
+// The journals the games left in the state folder `state`.
+std::vector<std::string> Journals(const std::filesystem::path& state) {
+  std::vector<std::string> out;
+  const auto folder = state / "titscr";
+  if (!std::filesystem::exists(folder)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path());
+  return out;
+}
+
+class WindowE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp(E2E_XVFB, E2E_XVFB, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    ASSERT_TRUE(font_ok_ = titscr::LoadPcFont(font_, why_)) << why_;
+  }
+  void TearDown() override {
+    if (program_ > 0) ExitWithin(program_, 0ms);
+    kill(xvfb_, SIGTERM);
+    waitpid(xvfb_, nullptr, 0);
+    unsetenv("DISPLAY");
+  }
+
+  // Starts `exe --window` and `more` in the scratch folder, its state folder there too, and
+  // waits for its window.
+  void Start(const std::string& exe, const std::string& name,
+             const std::vector<std::string>& more = {}) {
+    std::vector<std::string> argv = {exe, "--window"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    program_ = Spawn(argv, folder_.dir().string(),
+                     {"TITSCR_SEED=42", "DISPLAY=" + display_, "XDG_STATE_HOME=" + state_.string()},
+                     folder_ / "log");
+    const auto id =
+        Output(std::string(E2E_XDOTOOL) + " search --sync --onlyvisible --name " + name);
+    ASSERT_TRUE(id) << Slurp(folder_ / "log");
+    window_ = id->substr(0, id->find('\n'));
+    ASSERT_TRUE(Output(std::string(E2E_XDOTOOL) + " windowfocus --sync " + window_));
+  }
+  // Presses keys (X key names) one by one.
+  void Press(const std::string& keys) {
+    ASSERT_TRUE(Output(std::string(E2E_XDOTOOL) + " key --delay 30 " + keys)) << keys;
+  }
+  // Takes the window's picture until `shows` holds for it; false when it never does.
+  bool PictureShows(const std::function<bool(const Picture&)>& shows) {
+    for (int tries = 0; tries < 25; ++tries) {
+      std::this_thread::sleep_for(200ms);
+      const auto shot = Output(std::string(E2E_XWD) + " -silent -id " + window_);
+      if (!shot) continue;
+      const auto pic = ReadXwd(*shot);
+      if (pic && shows(*pic)) return true;
+    }
+    return false;
+  }
+  // Closes the window as a window manager does; the program's exit code.
+  std::optional<int> CloseWindow() {
+    if (!Output(std::string(E2E_X11_CLOSE) + " " + window_)) return std::nullopt;
+    const auto code = ExitWithin(program_, 5000ms);
+    program_ = -1;
+    return code;
+  }
+  // Takes the window's picture until it shows `model`; "" once it does, else what differed.
+  std::string ShowsModel(const titscr::Screen& model) {
+    std::string last = "no picture";
+    for (int tries = 0; tries < 25; ++tries) {
+      std::this_thread::sleep_for(200ms);
+      const auto shot = Output(std::string(E2E_XWD) + " -silent -id " + window_);
+      if (!shot) continue;
+      const auto pic = ReadXwd(*shot);
+      if (!pic) continue;
+      last = Mismatches(*pic, model, font_);
+      if (last.empty()) return "";
+    }
+    return last;
+  }
+
+  support::ScratchFolder folder_;
+  const std::filesystem::path state_ = folder_ / ".state";
+  pid_t xvfb_ = -1, program_ = -1;
+  std::string display_, window_, why_;
+  titscr::PcFont font_;
+  bool font_ok_ = false;
+};
+
+TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingKeepsItResumable) {
+  folder_.Write("board.dat", Slurp(std::string(E2E_DATA_DIR) + "/board.dat"));
+  // The model the keys give: at the first move, waiting for an arrow key.
+  {
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.dir());
+    setenv("TITSCR_SEED", "42", 1);
+    // The headless game keeps a journal too: in a folder of its own.
+    setenv("XDG_STATE_HOME", (folder_ / ".headless-state").c_str(), 1);
+    hl::Start();
+    hl::KeysAt(100, "k");
+    hl::KeysAt(5000, "2\rAnn\rBob\r    ");
+    hl::RunProgram(gobrik::Game);
+    unsetenv("TITSCR_SEED");
+    unsetenv("XDG_STATE_HOME");
+    std::filesystem::current_path(old);
+  }
+  const titscr::Screen model = hl::Model();
+  ASSERT_NE(hl::Dump().find("Move"), std::string::npos) << hl::Dump();
+
+  Start(GOBRIKBOARD_PATH, "gobrikboard");
+  Press("k");
+  std::this_thread::sleep_for(300ms);
+  Press("2 Return A n n Return B o b Return");
+  // Each press stops a spinning dice: given time to spin first, as a person would.
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(400ms);
+    Press("space");
+  }
+  EXPECT_EQ(ShowsModel(model), "") << hl::Dump();
+
+  EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+  // The game closed in its first move is kept, unfinished, and goes on in a window again from
+  // the start of that turn: its dice spinning.
+  const std::vector<std::string> journals = Journals(state_);
+  ASSERT_EQ(journals.size(), 1u);
+  const gobrik::Journal kept = gobrik::ParseJournal(Slurp(journals[0]));
+  EXPECT_EQ(kept.error, "");
+  EXPECT_FALSE(kept.finished);
+  Start(GOBRIKBOARD_PATH, "gobrikboard", {"--resume"});
+  EXPECT_TRUE(PictureShows([&](const Picture& p) {
+    return ShowsText(p, font_, 55, 16, "Press key to stop dice");
+  })) << Slurp(folder_ / "log");
+  EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+  EXPECT_EQ(Journals(state_).size(), 1u);
+}
+
+TEST_F(WindowE2e, ClosingBlathermillsWindowKeepsTheUnsavedLists) {
+  Start(E2E_BLATHERMILL_PATH, "blathermill");
+  Press("k");
+  std::this_thread::sleep_for(500ms);
+  Press("1 Return 5 Return");
+  std::this_thread::sleep_for(500ms);
+  Press("T o m Return 0 Return");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+  std::string expected;
+  for (int n = 1; n <= 550; ++n)
+    expected += (n == 5 ? std::string("Tom") : std::string(1, '\0')) + "\r\n";
+  EXPECT_EQ(Slurp(folder_ / "BLATHERMILL-RECOVERED.BMD"), expected) << Slurp(folder_ / "log");
+  EXPECT_NE(Slurp(folder_ / "log").find("unsaved changes written to"), std::string::npos)
+      << Slurp(folder_ / "log");
+}
+
+// Ctrl-Z in the terminal the window came from stops the program as any other; continued, it
+// waits on, and a termination request ends it as on the terminal.
+TEST_F(WindowE2e, ASuspensionStopsTheProgramUntilItIsContinued) {
+  Start(E2E_BLATHERMILL_PATH, "blathermill");
+  kill(program_, SIGTSTP);
+  EXPECT_TRUE(BecomesStopped(program_, true)) << "state " << State(program_);
+  kill(program_, SIGCONT);
+  EXPECT_TRUE(BecomesStopped(program_, false)) << "state " << State(program_);
+  kill(program_, SIGTERM);
+  const auto code = ExitWithin(program_, 5000ms);
+  program_ = -1;
+  EXPECT_EQ(code, std::optional<int>(128 + SIGTERM)) << Slurp(folder_ / "log");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The key table of the window.
+#include "keymap.h"
+
+#include "cp437.h"
+#include "keys.h"
+
+namespace titscr {
+namespace {
+
+KeyAction Bytes(std::string b) {
+  return {KeyAction::Keys, std::move(b)};
+}
+
+KeyAction Extended(char scan_code) {
+  return Bytes(std::string{'\0', scan_code});
+}
+
+// The scan code of a navigation key, or 0; the keypad's keys count when Num Lock is off, as
+// they type digits when it is on.
+char NavigationScan(SDL_Keycode sym, bool num_lock) {
+  switch (sym) {
+    case SDLK_HOME:
+      return scan::Home;
+    case SDLK_UP:
+      return scan::Up;
+    case SDLK_PAGEUP:
+      return scan::PgUp;
+    case SDLK_LEFT:
+      return scan::Left;
+    case SDLK_RIGHT:
+      return scan::Right;
+    case SDLK_END:
+      return scan::End;
+    case SDLK_DOWN:
+      return scan::Down;
+    case SDLK_PAGEDOWN:
+      return scan::PgDn;
+    case SDLK_INSERT:
+      return scan::Ins;
+    case SDLK_DELETE:
+      return scan::Del;
+    default:
+      break;
+  }
+  if (num_lock) return 0;
+  switch (sym) {
+    case SDLK_KP_7:
+      return scan::Home;
+    case SDLK_KP_8:
+      return scan::Up;
+    case SDLK_KP_9:
+      return scan::PgUp;
+    case SDLK_KP_4:
+      return scan::Left;
+    case SDLK_KP_6:
+      return scan::Right;
+    case SDLK_KP_1:
+      return scan::End;
+    case SDLK_KP_2:
+      return scan::Down;
+    case SDLK_KP_3:
+      return scan::PgDn;
+    case SDLK_KP_0:
+      return scan::Ins;
+    case SDLK_KP_PERIOD:
+      return scan::Del;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+KeyAction MapKey(SDL_Keycode sym, uint16_t mod) {
+  const bool ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT, alt = mod & KMOD_ALT;
+  if (alt && !ctrl && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))
+    return {KeyAction::ToggleFullScreen, {}};
+  if (ctrl && shift && !alt && sym == SDLK_c) return {KeyAction::CopyScreen, {}};
+  if (ctrl && !alt) {
+    // The break and quit keys act as the terminal's signals do.
+    if (sym == SDLK_c) return {KeyAction::Break, {}};
+    if (sym == SDLK_BACKSLASH) return {KeyAction::Quit, {}};
+    // Ctrl-@ as the PC gave it; a bare 0 would swallow the next key.
+    if (sym == SDLK_2 || sym == SDLK_SPACE) return Extended(scan::Nul);
+    if (sym >= SDLK_a && sym <= SDLK_z)
+      return Bytes(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
+    if (sym == SDLK_LEFTBRACKET) return Bytes("\x1b");
+    if (sym == SDLK_RIGHTBRACKET) return Bytes("\x1d");
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F10)
+    return Extended(static_cast<char>(scan::F1 + (sym - SDLK_F1)));
+  if (const char s = NavigationScan(sym, mod & KMOD_NUM)) return Extended(s);
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Bytes("\r");
+    case SDLK_BACKSPACE:
+      return Bytes("\b");
+    case SDLK_TAB:
+      return Bytes("\t");
+    case SDLK_ESCAPE:
+      return Bytes("\x1b");
+    default:
+      return {};
+  }
+}
+
+std::string TextToCp437(std::string_view utf8) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const auto b = static_cast<uint8_t>(utf8[at]);
+    const int extra = b < 0x80             ? 0
+                      : (b & 0xE0) == 0xC0 ? 1
+                      : (b & 0xF0) == 0xE0 ? 2
+                      : (b & 0xF8) == 0xF0 ? 3
+                                           : -1;
+    if (extra < 0) {
+      ++at;  // not the start of a character
+      continue;
+    }
+    if (at + 1 + static_cast<std::size_t>(extra) > utf8.size()) break;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    bool broken = false;
+    for (int i = 1; i <= extra; ++i) {
+      const auto k = static_cast<uint8_t>(utf8[at + static_cast<std::size_t>(i)]);
+      broken = broken || (k & 0xC0) != 0x80;
+      c = c << 6 | (k & 0x3F);
+    }
+    at += 1 + static_cast<std::size_t>(extra);
+    if (broken || c < 0x20 || c == 0x7F) continue;
+    if (const int byte = UnicodeToCp437(c); byte >= 0) out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+}  // namespace titscr
