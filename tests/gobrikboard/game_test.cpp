@@ -290,6 +290,8 @@ TEST(WholeGame, FromTheTitleToTheScores) {
   rows[1] = "\xDB" + std::string(20, '.') + std::string(29, static_cast<char>(kBlock));
   folder.Write("board.dat", BoardText(rows, "2 2\r\n2 21\r\n2 3\r\n2 4\r\n2 5\r\n2 6\r\n"));
   setenv("TITSCR_SEED", "42", 1);
+  // The game's journal goes to the scratch folder, not the user's own state folder.
+  setenv("XDG_STATE_HOME", (folder / ".state").c_str(), 1);
   hl::KeysAt(100, "k");  // the title screen
   hl::KeysAt(5000, "2\rAnn\rBob\r  " + std::string(" ") + " Q" + "y\r" + " ");
   const int code = hl::RunProgram(Game);
@@ -316,6 +318,7 @@ TEST(WholeGame, FromTheTitleToTheScores) {
   }
   EXPECT_EQ(hl::Text(1, 10, 40), "I hope you enjoyed the game, play again!");
   EXPECT_EQ(hl::Text(1, 12, 13), "Press any key");
+  unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace
