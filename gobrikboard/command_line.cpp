@@ -3,7 +3,6 @@
 // a usage error.
 #include "command_line.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string>
 

@@ -4,7 +4,6 @@
 
 #include <iostream>
 
-#include "board.h"
 #include "board_view.h"
 #include "game.h"
 #include "journal.h"
