@@ -4,6 +4,7 @@
 // events; and a wait that sleeps.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <atomic>
@@ -278,17 +279,24 @@ TEST_F(Window, AWaitSleepsUntilItsTimeIsUp) {
   Screen s = SampleScreen();
   window_->Present(s);
   timespec cpu0{}, cpu1{};
+  rusage use0{}, use1{};
+  getrusage(RUSAGE_SELF, &use0);
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
   const auto t0 = std::chrono::steady_clock::now();
   std::deque<char> keys;
   window_->Wait(600, s, keys);
   const auto waited = std::chrono::steady_clock::now() - t0;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+  getrusage(RUSAGE_SELF, &use1);
   const double cpu_ms = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
   EXPECT_GE(waited, std::chrono::milliseconds(595));  // the clock counts whole milliseconds
   EXPECT_TRUE(keys.empty());
   // The blink redraws a few cells some ten times; a loop that polled would take the whole wait.
   EXPECT_LT(cpu_ms, 60) << "the wait used " << cpu_ms << " ms of processor time";
+  // Each sleep is a switch away: the blink's five turns, and what its updates wait for. SDL's own
+  // wait, which polls this driver every millisecond, slept some 600 times.
+  const long sleeps = use1.ru_nvcsw - use0.ru_nvcsw;
+  EXPECT_LT(sleeps, 30) << "the wait slept " << sleeps << " times";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The SDL2 window backend.
 #include "sdl_window.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -57,6 +58,22 @@ bool SameLayout(const SDL_Surface* s) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
+// Whether the current video driver has no input of its own: every event it sees was pushed by a
+// thread, so the wait may sleep until one is.
+bool DriverWithoutInput() {
+  const std::string_view d = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  return d == "offscreen" || d == "dummy";
+}
+
+// Called by SDL in the thread that adds an event: a byte in the pipe wakes the wait.
+int NoteEvent(void* pipe_in, SDL_Event*) {
+  const char b = 0;
+  if (write(*static_cast<int*>(pipe_in), &b, 1) < 0) {
+    // Full: the wait has bytes to wake it already.
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool DisplayThere() {
@@ -110,6 +127,13 @@ std::string SdlWindow::OpenScaled(int scale) {
   wake_event_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   display_fd_ = DisplayFd(window_);
+  if (display_fd_ < 0 && DriverWithoutInput()) {
+    // SDL's own wait polls such a driver every millisecond: sleep on a pipe the pushes fill.
+    if (pipe2(events_, O_NONBLOCK | O_CLOEXEC) != 0)
+      return std::string("no pipe for events: ") + std::strerror(errno);
+    SDL_AddEventWatch(NoteEvent, &events_[1]);
+    display_fd_ = events_[0];
+  }
   if (std::string failed = StartSignals(); !failed.empty()) return failed;
   epoch_ = Now();
   // Black until the first frame.
@@ -124,6 +148,11 @@ void SdlWindow::Close(const Screen* last) {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
+  }
+  if (events_[0] >= 0) SDL_DelEventWatch(NoteEvent, &events_[1]);
+  for (int& fd : events_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
   }
   if (sdl_) {
     SDL_Quit();
@@ -406,6 +435,11 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
     if (PendingHalt()) HandleSignals();
     if (pump_ && display_fd_ >= 0) {
       pump_ = false;
+      if (events_[0] >= 0) {
+        char buf[256];
+        while (read(events_[0], buf, sizeof buf) > 0) {
+        }
+      }
       SDL_PumpEvents();
     }
     SDL_Event e;

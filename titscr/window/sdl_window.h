@@ -6,8 +6,10 @@
 // The wait sleeps in poll on the display's connection and the signal handlers' pipe (sys), and
 // reads the connection only when it has something: a loop that polls for keys twenty times a
 // second (the dice) costs a poll a call. The blinking text and cursor alone wake it, and only
-// while the window can be seen. Where the display has no descriptor we know (any driver but
-// X11's), the wait sleeps in SDL's own, and a small thread turns the pipe's bytes into events.
+// while the window can be seen. A driver with no input of its own (offscreen, dummy) has every
+// event pushed by a thread, which writes a byte into a pipe the wait sleeps on instead. Where the
+// display has no descriptor we know (Wayland, KMS), the wait sleeps in SDL's own, and a small
+// thread turns the signal pipe's bytes into events.
 //
 // Failure: Open says what is missing (no display, no font); the wait ends the program with a
 // Halt as the terminal's does.
@@ -111,8 +113,9 @@ class SdlWindow final : public DeviceBackend {
   std::vector<SDL_Rect> rects_;  // the same in the window
   Placement place_;
   uint32_t wake_event_ = 0;
-  int display_fd_ = -1;  // the display's connection, when the wait can sleep on it
-  bool pump_ = true;     // Xlib may hold events read along with something else
+  int display_fd_ = -1;       // the display's connection (or the events' pipe) the wait sleeps on
+  int events_[2] = {-1, -1};  // a byte for each event pushed, on a driver without input
+  bool pump_ = true;          // Xlib may hold events read along with something else
   SignalHandlers handlers_;
   int stop_[2] = {-1, -1};  // ends the thread that wakes the wait
   std::thread waker_;
