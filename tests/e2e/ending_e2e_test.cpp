@@ -220,8 +220,10 @@ TEST_F(InTmux, ClosingAWindowLeavesTheRecoveryFileEveryTime) {
   const std::string command = std::string("sh -c '") + E2E_BLATHERMILL_PATH + "; true'";
   for (int n = 0; n < kRounds; ++n) {
     const std::string at = "-c '" + Round(n).string() + "' '" + command + "'";
-    const std::string made =
-        n == 0 ? tmux_ + "new-session -d -s t -x 80 -y 25 " + at : tmux_ + "new-window -t t " + at;
+    // Each window at its own index: a bare "t" may name a window still called "tmux" while its
+    // shell starts, whose index is then taken.
+    const std::string made = n == 0 ? tmux_ + "new-session -d -s t -x 80 -y 25 " + at
+                                    : tmux_ + "new-window -t t:" + std::to_string(n) + " " + at;
     ASSERT_EQ(std::system(made.c_str()), 0) << made;
   }
   auto pane = [&](int n) {
