@@ -122,7 +122,9 @@ class Run {
     l.term = "xterm-256color";  // the emulator the multiplexer draws on
     if (column_.multiplexer == "tmux") {
       const std::string conf = (folder_ / "tmux.conf").string();
-      std::ofstream(conf) << "set -g status off\nset -g default-terminal " << column_.term << "\n";
+      // The program through /bin/sh whatever the user's login shell (a system account's refuses).
+      std::ofstream(conf) << "set -g status off\nset -g default-shell /bin/sh\n"
+                          << "set -g default-terminal " << column_.term << "\n";
       l.program = "/usr/bin/tmux";
       l.args = {"-f", conf, "-S", Socket(), "new-session", "-x", "80", "-y", "25"};
     } else {

@@ -53,8 +53,10 @@ class MultiplexerTest : public testing::TestWithParam<Case> {
     l.env = {{"TITSCR_TRACE", dir_ / "trace.txt"}};
     if (c.colorfgbg) l.env.emplace_back("COLORFGBG", c.colorfgbg);
     if (std::string(c.multiplexer) == "tmux") {
-      dir_.Write("tmux.conf",
-                 std::string("set -g status off\nset -g default-terminal ") + c.term + "\n");
+      // tmux starts the program through a shell: the user's own from the system's list where
+      // SHELL is not set, which for a system account (a package build's) refuses to run it.
+      dir_.Write("tmux.conf", std::string("set -g status off\nset -g default-shell /bin/sh\n") +
+                                  "set -g default-terminal " + c.term + "\n");
       l.program = "/usr/bin/tmux";
       l.args = {"-f", dir_ / "tmux.conf", "-S", dir_ / "tmux.sock", "new-session", "-x", "80", "-y",
                 "25"};
