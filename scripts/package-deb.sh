@@ -15,8 +15,8 @@ mkdir -p "$scratch"
 scratch="$(cd "$scratch" && pwd)"
 
 needs=(debhelper lintian dpkg-dev fakeroot g++ cmake ninja-build pkg-config libncurses-dev
-       libsdl2-dev zlib1g-dev console-setup-linux libgtest-dev libvterm-dev groff-base mandoc
-       appstream desktop-file-utils xvfb xdotool x11-apps)
+       libsdl2-dev zlib1g-dev libx11-dev console-setup-linux libgtest-dev libvterm-dev groff-base
+       mandoc appstream desktop-file-utils xvfb xdotool x11-apps)
 missing=()
 for p in "${needs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -54,7 +54,7 @@ Section: misc
 Priority: optional
 Maintainer: The titscr developers <titscr@example.org>
 Build-Depends: debhelper-compat (= 13), cmake, ninja-build, pkg-config, libncurses-dev,
- libsdl2-dev, zlib1g-dev, console-setup-linux,
+ libsdl2-dev, zlib1g-dev, libx11-dev, console-setup-linux,
  libgtest-dev <!nocheck>, libvterm-dev <!nocheck>, groff-base <!nocheck>, mandoc <!nocheck>,
  appstream <!nocheck>, desktop-file-utils <!nocheck>, xvfb <!nocheck>, xdotool <!nocheck>,
  x11-apps <!nocheck>

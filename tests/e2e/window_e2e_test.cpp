@@ -286,6 +286,35 @@ class WindowE2e : public ::testing::Test {
     return last;
   }
 
+  // Plays the game on the headless backend in the scratch folder, with the seed and keys that
+  // take the window's game below to its first move, then the keys `then`.
+  void PlayHeadless(std::string_view then = {}) {
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.dir());
+    setenv("TITSCR_SEED", "42", 1);
+    // The headless game keeps a journal too: in a folder of its own.
+    setenv("XDG_STATE_HOME", (folder_ / ".headless-state").c_str(), 1);
+    hl::Start();
+    hl::KeysAt(100, "k");
+    hl::KeysAt(5000, "2\rAnn\rBob\r    ");
+    if (!then.empty()) hl::KeysAt(9000, then);
+    hl::RunProgram(gobrik::Game);
+    unsetenv("TITSCR_SEED");
+    unsetenv("XDG_STATE_HOME");
+    std::filesystem::current_path(old);
+  }
+  // Takes the game in the window to its first move: two players, Ann and Bob, dice stopped.
+  void PlayToFirstMove() {
+    Press("k");
+    std::this_thread::sleep_for(300ms);
+    Press("2 Return A n n Return B o b Return");
+    // Each press stops a spinning dice: given time to spin first, as a person would.
+    for (int i = 0; i < 4; ++i) {
+      std::this_thread::sleep_for(400ms);
+      Press("space");
+    }
+  }
+
   support::ScratchFolder folder_;
   const std::filesystem::path state_ = folder_ / ".state";
   pid_t xvfb_ = -1, program_ = -1;
@@ -297,32 +326,12 @@ class WindowE2e : public ::testing::Test {
 TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingKeepsItResumable) {
   folder_.Write("board.dat", Slurp(std::string(E2E_DATA_DIR) + "/board.dat"));
   // The model the keys give: at the first move, waiting for an arrow key.
-  {
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.dir());
-    setenv("TITSCR_SEED", "42", 1);
-    // The headless game keeps a journal too: in a folder of its own.
-    setenv("XDG_STATE_HOME", (folder_ / ".headless-state").c_str(), 1);
-    hl::Start();
-    hl::KeysAt(100, "k");
-    hl::KeysAt(5000, "2\rAnn\rBob\r    ");
-    hl::RunProgram(gobrik::Game);
-    unsetenv("TITSCR_SEED");
-    unsetenv("XDG_STATE_HOME");
-    std::filesystem::current_path(old);
-  }
+  PlayHeadless();
   const titscr::Screen model = hl::Model();
   ASSERT_NE(hl::Dump().find("Move"), std::string::npos) << hl::Dump();
 
   Start(GOBRIKBOARD_PATH, "gobrikboard");
-  Press("k");
-  std::this_thread::sleep_for(300ms);
-  Press("2 Return A n n Return B o b Return");
-  // Each press stops a spinning dice: given time to spin first, as a person would.
-  for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_for(400ms);
-    Press("space");
-  }
+  PlayToFirstMove();
   EXPECT_EQ(ShowsModel(model), "") << hl::Dump();
 
   EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
@@ -339,6 +348,41 @@ TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingKeepsItResumable) {
   })) << Slurp(folder_ / "log");
   EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
   EXPECT_EQ(Journals(state_).size(), 1u);
+}
+
+// Lines `line` in the file `path`.
+int CountLines(const std::string& path, std::string_view line) {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string l; std::getline(in, l);) n += l == line;
+  return n;
+}
+
+// A step the rules bar rings the display's bell, once for each bell the game rings: none while
+// the game is set up, one for each try.
+TEST_F(WindowE2e, ABarredStepRingsTheDisplaysBellOnceATry) {
+  // Every piece starts on the pen's exit column, where a step left is barred with a bell.
+  std::string board = Slurp(std::string(E2E_DATA_DIR) + "/board.dat");
+  board = board.substr(0, board.find("20 27\r\n")) +
+          "12 15\r\n11 22\r\n11 15\r\n13 15\r\n14 15\r\n13 15\r\n";
+  folder_.Write("board.dat", board);
+  PlayHeadless("44");
+  ASSERT_EQ(hl::Bells(), 2) << hl::Dump();
+
+  const std::string heard = folder_ / "bells";
+  const pid_t listener = Spawn({E2E_X11_BELLS}, "", {"DISPLAY=" + display_}, heard);
+  for (int i = 0; i < 100 && CountLines(heard, "ready") == 0; ++i)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(CountLines(heard, "ready"), 1) << Slurp(heard);
+  Start(GOBRIKBOARD_PATH, "gobrikboard");
+  PlayToFirstMove();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(CountLines(heard, "bell"), 0);
+  Press("4 4");
+  for (int i = 0; i < 100 && CountLines(heard, "bell") < 2; ++i) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(CountLines(heard, "bell"), 2) << Slurp(folder_ / "log");
+  ExitWithin(listener, 0ms);
 }
 
 TEST_F(WindowE2e, ClosingBlathermillsWindowKeepsTheUnsavedLists) {

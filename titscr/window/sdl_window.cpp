@@ -16,11 +16,11 @@
 #include <string_view>
 
 #include "console.h"
-#include "display_fd.h"
 #include "keymap.h"
 #include "screen_text.h"
 #include "signals.h"
 #include "window.h"
+#include "window_system.h"
 
 namespace titscr {
 namespace {
@@ -356,6 +356,8 @@ void SdlWindow::Tick() {
 
 void SdlWindow::Present(Screen& s) {
   Draw(s, false);
+  if (window_)
+    for (int i = 0; i < s.bells(); ++i) RingBell(window_);
   s.MarkShown();
 }
 
