@@ -3,7 +3,8 @@
 // changed, timed from the key to the frame in the window's buffer. The real programs with
 // --window: the first frame after the start (offscreen, frames saved as files as SDL writes
 // them), and waiting (the title, the number prompt, the dice, blathermill's menu and sentence
-// pause) as the share of one core and peak memory, with keys typed under Xvfb where it is there.
+// pause, the screen saver) as the share of one core and peak memory, with keys typed under Xvfb
+// where it is there.
 //
 // Usage: window_bench GOBRIKBOARD BLATHERMILL BOARD [--keys=N] [--seconds=S]
 #include <fcntl.h>
@@ -264,7 +265,8 @@ int main(int argc, char** argv) {
     const std::string display = ":" + number;
     struct Step {
       const char* what;
-      std::string keys;  // typed before the wait, X key names
+      std::string keys;     // typed before the wait, X key names
+      int settle_ms = 500;  // from the keys to the wait
     };
     const auto measure = [&](const std::string& exe, const char* name,
                              const std::vector<Step>& steps) {
@@ -274,7 +276,7 @@ int main(int argc, char** argv) {
       double peak = 0;
       for (const Step& s : steps) {
         if (!s.keys.empty()) X(display, "xdotool key --delay 30 " + s.keys);
-        std::this_thread::sleep_for(500ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.settle_ms));
         const double share = Share(pid, seconds);
         peak = PeakMb(pid);
         std::printf("  %-40s %8.3f %%  peak %5.1f MB\n", s.what, share, peak);
@@ -288,6 +290,8 @@ int main(int argc, char** argv) {
     measure(mill, "blathermill",
             {{"blathermill menu prompt", "k"},
              {"blathermill sentence pause", "7 Return 1 0 0 0 Return N Return"}});
+    // The saver's digits, once its opening (eleven half seconds) is over.
+    measure(mill, "blathermill", {{"blathermill screen saver", "k 1 3 Return", 6500}});
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
   }
