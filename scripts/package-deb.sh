@@ -64,7 +64,7 @@ Rules-Requires-Root: no
 Package: blathermill
 Section: text
 Architecture: any
-Depends: \${shlibs:Depends}, \${misc:Depends}, console-setup-linux
+Depends: \${shlibs:Depends}, \${misc:Depends}, libsdl2-2.0-0 (>= 2.0.12), console-setup-linux
 Description: endless random sentences from lists that you keep
  A console program in an 80x25 colour text screen that keeps lists of
  subjects, verbs and reasons, edited entry by entry from a menu and saved
@@ -78,7 +78,7 @@ Description: endless random sentences from lists that you keep
 Package: gobrikboard
 Section: games
 Architecture: any
-Depends: \${shlibs:Depends}, \${misc:Depends}, console-setup-linux
+Depends: \${shlibs:Depends}, \${misc:Depends}, libsdl2-2.0-0 (>= 2.0.12), console-setup-linux
 Description: dice board game of chasing and being chased
  A console game in an 80x25 colour text screen for two to four players at
  one keyboard, any of them played by the computer. One player is the

@@ -1,6 +1,9 @@
 // The title screen on the real terminal: the blinking red frame, the texts in colour, the white
 // prompt, and the key that ends it.
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "pty_session.h"
 
@@ -65,6 +68,30 @@ TEST(TitleScreen, ShowsTheFrameAndTextsAndAKeyClearsIt) {
   const auto status = s.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->exited && status->code == 0) << Describe(*status);
+}
+
+// A program in the terminal maps none of the window's libraries (SDL and the forty-odd behind
+// it took some 5 MB), and stays within its 8 MB.
+TEST(TitleScreen, InTheTerminalNoneOfTheWindowsLibrariesIsLoaded) {
+  Launch l;
+  l.program = E2E_BLATHERMILL_PATH;
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  const std::string proc = "/proc/" + std::to_string(s.pid());
+  std::ifstream maps(proc + "/maps");
+  int mapped = 0;
+  std::string window_libraries;
+  for (std::string line; std::getline(maps, line); ++mapped)
+    if (line.find("libSDL2") != std::string::npos || line.find("libX11") != std::string::npos)
+      window_libraries += line + "\n";
+  EXPECT_GT(mapped, 0);
+  EXPECT_EQ(window_libraries, "");
+  std::ifstream status(proc + "/status");
+  double peak_mb = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak_mb = std::atof(line.c_str() + 6) / 1024;
+  EXPECT_GT(peak_mb, 0);
+  EXPECT_LE(peak_mb, 8) << "MB at the title";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "console.h"
 #include "keymap.h"
 #include "screen_text.h"
+#include "sdl_api.h"
 #include "signals.h"
 #include "window.h"
 #include "window_system.h"
@@ -61,7 +62,7 @@ bool SameLayout(const SDL_Surface* s) {
 // Whether the current video driver has no input of its own: every event it sees was pushed by a
 // thread, so the wait may sleep until one is.
 bool DriverWithoutInput() {
-  const std::string_view d = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const std::string_view d = Sdl().GetCurrentVideoDriver() ? Sdl().GetCurrentVideoDriver() : "";
   return d == "offscreen" || d == "dummy";
 }
 
@@ -97,41 +98,42 @@ std::string SdlWindow::OpenScaled(int scale) {
   // Without a desktop SDL would take over the console's screen (or draw nowhere).
   if (!DisplayThere() && !Set("SDL_VIDEODRIVER"))
     return "no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (std::string failed = LoadSdl(); !failed.empty()) return failed;
   // The ending signals are ours, not SDL's (which would turn them into a close of the window).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Threads SDL starts take the signals blocked, so that only the program's own thread and its
   // holds see them.
   sigset_t before;
   MaskEndingSignals(SIG_BLOCK, &before);
-  const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
+  const bool up = Sdl().Init(SDL_INIT_VIDEO) == 0;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!up) return std::string("no display for a window: ") + SDL_GetError();
+  if (!up) return std::string("no display for a window: ") + Sdl().GetError();
   sdl_ = true;
   // The window's pixels stay in memory as the system's own window buffer: a text screen needs no
   // graphics renderer, which in software costs some 80 MB. Wayland has no such buffer.
-  if (std::string_view(SDL_GetCurrentVideoDriver()) != "wayland")
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (std::string_view(Sdl().GetCurrentVideoDriver()) != "wayland")
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   const int w = CanvasWidth(), h = CanvasHeight(shown_.rows());
   if (scale <= 0) {
     scale = 1;
     SDL_Rect usable;
     // Room left for the window's frame and the desktop's panels.
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    if (Sdl().GetDisplayUsableBounds(0, &usable) == 0)
       scale = std::clamp(std::min(usable.w / w, usable.h * 9 / 10 / h), 1, 2);
   }
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             w * scale, h * scale, SDL_WINDOW_RESIZABLE);
-  if (!window_) return std::string("the window cannot be made: ") + SDL_GetError();
-  SDL_SetWindowMinimumSize(window_, w, h);
-  wake_event_ = SDL_RegisterEvents(1);
-  SDL_StartTextInput();
+  window_ = Sdl().CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               w * scale, h * scale, SDL_WINDOW_RESIZABLE);
+  if (!window_) return std::string("the window cannot be made: ") + Sdl().GetError();
+  Sdl().SetWindowMinimumSize(window_, w, h);
+  wake_event_ = Sdl().RegisterEvents(1);
+  Sdl().StartTextInput();
   display_fd_ = DisplayFd(window_);
   if (display_fd_ < 0 && DriverWithoutInput()) {
     // SDL's own wait polls such a driver every millisecond: sleep on a pipe the pushes fill.
     if (pipe2(events_, O_NONBLOCK | O_CLOEXEC) != 0)
       return std::string("no pipe for events: ") + std::strerror(errno);
-    SDL_AddEventWatch(NoteEvent, &events_[1]);
+    Sdl().AddEventWatch(NoteEvent, &events_[1]);
     display_fd_ = events_[0];
   }
   if (std::string failed = StartSignals(); !failed.empty()) return failed;
@@ -145,17 +147,17 @@ std::string SdlWindow::OpenScaled(int scale) {
 void SdlWindow::Close(const Screen* last) {
   StopSignals();
   if (window_) {
-    SDL_StopTextInput();
-    SDL_DestroyWindow(window_);
+    Sdl().StopTextInput();
+    Sdl().DestroyWindow(window_);
     window_ = nullptr;
   }
-  if (events_[0] >= 0) SDL_DelEventWatch(NoteEvent, &events_[1]);
+  if (events_[0] >= 0) Sdl().DelEventWatch(NoteEvent, &events_[1]);
   for (int& fd : events_) {
     if (fd >= 0) close(fd);
     fd = -1;
   }
   if (sdl_) {
-    SDL_Quit();
+    Sdl().Quit();
     sdl_ = false;
   }
   // The last words stay readable in the terminal the window was started from, as they do when
@@ -189,7 +191,7 @@ std::string SdlWindow::StartSignals() {
       handlers->DrainWake();
       SDL_Event e{};
       e.type = type;
-      SDL_PushEvent(&e);
+      Sdl().PushEvent(&e);
     }
   });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -303,12 +305,12 @@ void SdlWindow::Show(bool whole) {
   // Whatever SDL asks of the display may bring events along, into Xlib's queue: the next wait
   // takes them before it sleeps.
   pump_ = true;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = Sdl().GetWindowSurface(window_);
   if (!surface) return;
   const int rows = static_cast<int>(canvas_.size()) / CanvasWidth() / kCellHeight;
   place_ = Fit(surface->w, surface->h, CanvasWidth(), CanvasHeight(rows));
   const Box all{0, 0, CanvasWidth(), CanvasHeight(rows)};
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) Sdl().LockSurface(surface);
   if (SameLayout(surface)) {
     auto* px = static_cast<uint32_t*>(surface->pixels);
     const int pitch = surface->pitch / 4;
@@ -327,13 +329,13 @@ void SdlWindow::Show(bool whole) {
         static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h), kOpaque);
     ScaleInto(canvas_.data(), CanvasWidth(), all, place_, buf.data(), surface->w, surface->w,
               surface->h);
-    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, buf.data(), surface->w * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
+    Sdl().ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, buf.data(),
+                        surface->w * 4, surface->format->format, surface->pixels, surface->pitch);
     whole = true;
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) Sdl().UnlockSurface(surface);
   if (whole) {
-    SDL_UpdateWindowSurface(window_);
+    Sdl().UpdateWindowSurface(window_);
     return;
   }
   // Only the rectangles that changed go to the display: a blink is one cell, not the rows
@@ -347,7 +349,7 @@ void SdlWindow::Show(bool whole) {
     if (r.w > 0 && r.h > 0) rects_.push_back(r);
   }
   if (!rects_.empty())
-    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    Sdl().UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void SdlWindow::Tick() {
@@ -363,7 +365,7 @@ void SdlWindow::Present(Screen& s) {
 
 void SdlWindow::CopyScreen() {
   pump_ = true;
-  SDL_SetClipboardText(ScreenText(shown_).c_str());
+  Sdl().SetClipboardText(ScreenText(shown_).c_str());
 }
 
 void SdlWindow::Take(const SDL_Event& e, std::deque<char>& keys) {
@@ -407,7 +409,7 @@ void SdlWindow::Take(const SDL_Event& e, std::deque<char>& keys) {
           if (e.key.repeat) return;
           full_screen_ = !full_screen_;
           pump_ = true;
-          SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          Sdl().SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
           return;
         case KeyAction::CopyScreen:
           if (!e.key.repeat) CopyScreen();
@@ -442,10 +444,10 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
         while (read(events_[0], buf, sizeof buf) > 0) {
         }
       }
-      SDL_PumpEvents();
+      Sdl().PumpEvents();
     }
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Take(e, keys);
+    while (Sdl().PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Take(e, keys);
     Tick();
     if (keys.size() != before) return;
     const uint64_t now = Now();
@@ -456,7 +458,7 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
     const int span = until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000)) : 0;
     looked = true;
     if (display_fd_ < 0) {
-      if (SDL_WaitEventTimeout(&e, span)) Take(e, keys);
+      if (Sdl().WaitEventTimeout(&e, span)) Take(e, keys);
       continue;
     }
     // Asleep until the display or a signal has something, or the time is up; the connection is
@@ -487,20 +489,20 @@ void SdlWindow::Uninterrupted(const std::function<void()>& work) {
 
 std::vector<uint32_t> SdlWindow::Pixels(int& w, int& h) {
   w = h = 0;
-  SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+  SDL_Surface* surface = window_ ? Sdl().GetWindowSurface(window_) : nullptr;
   if (!surface) return {};
   w = surface->w;
   h = surface->h;
   std::vector<uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
-                    SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) Sdl().LockSurface(surface);
+  Sdl().ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4);
+  if (SDL_MUSTLOCK(surface)) Sdl().UnlockSurface(surface);
   return out;
 }
 
 uint32_t SdlWindow::Id() const {
-  return window_ ? SDL_GetWindowID(window_) : 0;
+  return window_ ? Sdl().GetWindowID(window_) : 0;
 }
 
 }  // namespace titscr

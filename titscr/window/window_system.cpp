@@ -2,6 +2,9 @@
 #include "window_system.h"
 
 #include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include "sdl_api.h"
 
 namespace titscr {
 namespace {
@@ -11,7 +14,7 @@ namespace {
 Display* XDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+  if (Sdl().GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
     return info.info.x11.display;
   return nullptr;
 }
@@ -29,11 +32,17 @@ int DisplayFd(SDL_Window* window) {
 }
 
 void RingBell(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(TITSCR_XLIB)
-  if (Display* d = XDisplayOf(window)) {
-    XBell(d, 0);
-    XFlush(d);
-  }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Xlib is SDL's to load; its bell is taken from it the first time, as SDL takes its functions.
+  using BellFn = int (*)(Display*, int);
+  using FlushFn = int (*)(Display*);
+  static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  static const auto bell = xlib ? reinterpret_cast<BellFn>(dlsym(xlib, "XBell")) : nullptr;
+  static const auto flush = xlib ? reinterpret_cast<FlushFn>(dlsym(xlib, "XFlush")) : nullptr;
+  Display* d = bell && flush ? XDisplayOf(window) : nullptr;
+  if (!d) return;
+  bell(d, 0);
+  flush(d);
 #else
   (void)window;
 #endif

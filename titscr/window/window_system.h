@@ -3,8 +3,8 @@
 // signals' pipe and leave the connection unread while nothing arrives on it, and the display's
 // bell. Kept apart because SDL's system header brings in Xlib and its macros.
 //
-// Failure: where the window's display is not X11's (or the build has no Xlib), DisplayFd gives -1
-// and RingBell does nothing.
+// Failure: where the window's display is not X11's, DisplayFd gives -1 and RingBell does nothing
+// (as it does where Xlib's library cannot be loaded).
 #pragma once
 
 #include <SDL_video.h>
