@@ -52,9 +52,13 @@ std::vector<double> KeyToPixels(int keys) {
   titscr::Screen screen;
   window.Present(screen);
   std::atomic<int64_t> sent_ns{0};
+  std::atomic<int> answered{0};
   std::thread feeder([&] {
     for (int i = 0; i < keys; ++i) {
       std::this_thread::sleep_for(20ms);
+      // One key at a time: a key the window is slow to take shows as its latency, not as two
+      // keys taken in one wait.
+      while (answered.load() < i) std::this_thread::sleep_for(1ms);
       SDL_Event e{};
       e.type = SDL_KEYDOWN;
       e.key.windowID = window.Id();
@@ -66,8 +70,12 @@ std::vector<double> KeyToPixels(int keys) {
   std::vector<double> out;
   std::deque<char> queue;
   while (static_cast<int>(out.size()) < keys) {
-    window.Wait(-1, screen, queue);
-    if (queue.empty()) continue;
+    window.Wait(2000, screen, queue);
+    if (queue.empty()) {
+      std::fprintf(stderr, "window_bench: key %zu did not reach the window within 2 s\n",
+                   out.size() + 1);
+      std::exit(1);
+    }
     queue.clear();
     // A frame with every cell new: the most the window can be asked to draw for one key.
     const auto n = static_cast<int>(out.size());
@@ -79,6 +87,7 @@ std::vector<double> KeyToPixels(int keys) {
     window.Present(screen);
     const auto now = Clock::now().time_since_epoch().count();
     out.push_back(static_cast<double>(now - sent_ns.load()) / 1e6);
+    answered = static_cast<int>(out.size());
   }
   feeder.join();
   // The last frame is in the window's pixels: its first cell's glyph is drawn in its colour.

@@ -447,7 +447,10 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
       Sdl().PumpEvents();
     }
     SDL_Event e;
-    while (Sdl().PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Take(e, keys);
+    while (Sdl().PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      landing_ = 0;
+      Take(e, keys);
+    }
     Tick();
     if (keys.size() != before) return;
     const uint64_t now = Now();
@@ -455,7 +458,12 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
     if (pump_ && display_fd_ >= 0) continue;
     if (now >= end && looked) return;
     const uint64_t until = std::min(end, NextBlinkWake(now));
-    const int span = until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000)) : 0;
+    int span = until > now ? static_cast<int>(std::min<uint64_t>(until - now, 60000)) : 0;
+    if (landing_ > 0) {
+      // SDL tells its watchers of an event before it queues it: look again in a moment.
+      --landing_;
+      span = std::min(span, 1);
+    }
     looked = true;
     if (display_fd_ < 0) {
       if (Sdl().WaitEventTimeout(&e, span)) Take(e, keys);
@@ -465,7 +473,10 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
     // read only when it has.
     pollfd fds[2] = {{display_fd_, POLLIN, 0}, {handlers_.wake_fd(), POLLIN, 0}};
     if (poll(fds, 2, span) <= 0) continue;
-    if (fds[0].revents) pump_ = true;
+    if (fds[0].revents) {
+      pump_ = true;
+      if (events_[0] >= 0) landing_ = kLandingLooks;
+    }
     if (fds[1].revents) {
       handlers_.DrainWake();
       HandleSignals();

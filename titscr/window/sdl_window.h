@@ -115,7 +115,11 @@ class SdlWindow final : public DeviceBackend {
   uint32_t wake_event_ = 0;
   int display_fd_ = -1;       // the display's connection (or the events' pipe) the wait sleeps on
   int events_[2] = {-1, -1};  // a byte for each event pushed, on a driver without input
-  bool pump_ = true;          // Xlib may hold events read along with something else
+  // How many more times, a millisecond apart, the wait looks for an event whose byte came ahead
+  // of it.
+  static constexpr int kLandingLooks = 20;
+  int landing_ = 0;
+  bool pump_ = true;  // Xlib may hold events read along with something else
   SignalHandlers handlers_;
   int stop_[2] = {-1, -1};  // ends the thread that wakes the wait
   std::thread waker_;
