@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -276,6 +277,29 @@ TEST_F(CommandLine, AWindowWithoutADisplayOrSupportIsOneLine) {
     EXPECT_NE(help.out.find("--window"), std::string::npos) << name;
   }
 }
+
+#ifdef TITSCR_TEST_HAS_WINDOW
+// SDL's library is loaded only for a window: where it cannot be (a broken install, here a mount
+// namespace with /dev/null over it), --window says so in one line.
+TEST_F(CommandLine, AWindowWithoutSdlsLibraryIsOneLine) {
+  if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs root and mount namespaces";
+  for (const std::string exe : {BLATHERMILL_PATH, GOBRIKBOARD_PATH}) {
+    const std::string name = fs::path(exe).filename().string();
+    const Result r = Run("/usr/bin/unshare",
+                         {"-m", "sh", "-c",
+                          "PATH=/usr/sbin:/sbin:$PATH; lib=$(ldconfig -p | awk '/libSDL2-2.0.so.0 "
+                          "/{print $NF; exit}') && "
+                          "mount --bind /dev/null \"$lib\" && exec \"$0\" --window",
+                          exe},
+                         {"DISPLAY=:99"});
+    EXPECT_EQ(r.code, 1) << name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(name + ": cannot start: the window needs SDL 2's library: ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+#endif
 
 // The computers' strength and pace start a game: without a terminal it cannot start, which it
 // says as for no arguments at all.
