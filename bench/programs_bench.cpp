@@ -255,16 +255,6 @@ double FirstFrame(std::unique_ptr<Run>& r, const e2e::Launch& l, const std::stri
   return std::chrono::duration<double, std::milli>(last - start).count();
 }
 
-// The text of n cells from (x, y); a glyph outside ASCII shows as "?".
-std::string Cells(const PtySession& s, int x, int y, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) {
-    const char32_t c = s.screen().Glyph(x + k, y);
-    out += c < 128 ? static_cast<char>(c) : '?';
-  }
-  return out;
-}
-
 std::string Trimmed(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;
@@ -431,8 +421,8 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
     // The panel names the mover and the dice spin.
     Need(s.WaitUntil(
         [&] {
-          return Trimmed(Cells(s, 55, 15, 12)) == names[mover] &&
-                 Cells(s, 55, 16, 22) == "Press key to stop dice";
+          return Trimmed(s.screen().Ascii(55, 15, 12)) == names[mover] &&
+                 s.screen().Ascii(55, 16, 22) == "Press key to stop dice";
         },
         "the next turn"));
     Settle(s);
@@ -458,15 +448,15 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
     twice = 0;
     mark = Sends(s);
     s.Send(" ");
-    Need(s.WaitUntil([&] { return Cells(s, 55, 18, 13) == "You rolled a "; }, "the roll"));
-    const std::string roll = Cells(s, 68, 18, 3);
+    Need(s.WaitUntil([&] { return s.screen().Ascii(55, 18, 13) == "You rolled a "; }, "the roll"));
+    const std::string roll = s.screen().Ascii(68, 18, 3);
     const int total = (roll[0] - '0') + (roll[2] - '0');
     roll_key = 2 * total + (roll[0] == roll[2]);
     if (mover != gobrik && total == 7) {
       mover = 3 - mover;  // the ghost stands still
       continue;
     }
-    Need(s.WaitUntil([&] { return Cells(s, 55, 20, 8) == "Move Guy"; }, "Move Guy"));
+    Need(s.WaitUntil([&] { return s.screen().Ascii(55, 20, 8) == "Move Guy"; }, "Move Guy"));
     if (done) break;
     Walker& w = pieces[mover];
     for (int k = 1; k <= total; ++k) {
@@ -487,7 +477,7 @@ void BenchGame(const std::string& program, const std::string& shipped_board, int
       Need(s.WaitUntil(
           [&] {
             return s.screen().Glyph(to, w.row) == digit &&
-                   (k == total || Cells(s, 70, 20, 2) == left);
+                   (k == total || s.screen().Ascii(70, 20, 2) == left);
           },
           "a step", Ms(5000)));
       f.step_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());

@@ -271,6 +271,15 @@ std::string EmulatedScreen::Row(int y) const {
   return out;
 }
 
+std::string EmulatedScreen::Ascii(int x, int y, int n) const {
+  std::string out;
+  for (int k = 0; k < n; ++k) {
+    const char32_t c = Glyph(x + k, y);
+    out += c < 128 ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
 std::string EmulatedScreen::Joined() const {
   std::string all;
   for (int y = 1; y <= rows_; ++y) {

@@ -77,6 +77,8 @@ class EmulatedScreen {
 
   // Row y as UTF-8, trailing blanks cut.
   std::string Row(int y) const;
+  // The `n` cells from (x, y) as ASCII, a glyph outside it as "?", blanks kept.
+  std::string Ascii(int x, int y, int n) const;
   // Every row, padded to the width, run together: a line the terminal wrapped reads whole.
   std::string Joined() const;
   // Whether any row holds `utf8`.

@@ -12,6 +12,7 @@
 
 #include "program_folder.h"
 #include "pty_session.h"
+#include "roll_off.h"
 
 namespace e2e {
 namespace {
@@ -61,16 +62,6 @@ testing::AssertionResult Shows(const PtySession& s, int x, int y, char32_t glyph
          << s.Dump();
 }
 
-// The text of n cells from (x, y); a glyph outside ASCII shows as "?".
-std::string Cells(const PtySession& s, int x, int y, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) {
-    const char32_t c = s.screen().Glyph(x + k, y);
-    out += c < 128 ? static_cast<char>(c) : '?';
-  }
-  return out;
-}
-
 TEST_F(GobrikboardTest, AGameFromTheTitleToTheScores) {
   auto s = Start();
   ASSERT_TRUE(s->WaitForText("Gobrik:  the Computerized Board Game"));
@@ -109,10 +100,10 @@ TEST_F(GobrikboardTest, AGameFromTheTitleToTheScores) {
   EXPECT_TRUE(Shows(*s, 3, 3, U'\u2500', 2));
   EXPECT_TRUE(Shows(*s, 49, 3, U'\u2502', 2));
   EXPECT_TRUE(Shows(*s, gobrik == 1 ? 5 : 3, 4, ghost_digit, 12));
-  EXPECT_EQ(Cells(*s, 55, 1, 26), "Ann" + std::string(19, ' ') + "0   ") << s->Dump();
-  EXPECT_EQ(Cells(*s, 55, 5, 11), "L 5  ND   0");
-  EXPECT_EQ(Cells(*s, 55, 24, 10), "Screen:  1");
-  EXPECT_EQ(Cells(*s, 55, 25, 24), "NDL  30   FM  0   PPM  0");
+  EXPECT_EQ(s->screen().Ascii(55, 1, 26), "Ann" + std::string(19, ' ') + "0   ") << s->Dump();
+  EXPECT_EQ(s->screen().Ascii(55, 5, 11), "L 5  ND   0");
+  EXPECT_EQ(s->screen().Ascii(55, 24, 10), "Screen:  1");
+  EXPECT_EQ(s->screen().Ascii(55, 25, 24), "NDL  30   FM  0   PPM  0");
   EXPECT_TRUE(Shows(*s, 55, 4, U'B', 15));
 
   // The Gobrik has the first turn: it rolls, then walks two cells with the arrow keys.
@@ -193,15 +184,8 @@ TEST_P(GobrikboardMonochromeTest, WithoutColoursAnEdibleGhostIsUnderlined) {
   s.Send("k");
   ASSERT_TRUE(s.WaitForText("How many players?"));
   s.Send("2\rAnn\rBob\r");
-  for (int roll = 1; roll <= 2; ++roll) {
-    ASSERT_TRUE(s.WaitUntil(
-        [&] { return s.screen().Row(6 + 3 * roll) == "Press key to stop dice"; }, "a roll"));
-    s.Send(" ");
-  }
-  ASSERT_TRUE(s.WaitForText("Gobrik is "));
-  const int gobrik = s.screen().Row(14) == "Gobrik is Ann" ? 1 : 2;
-  ASSERT_TRUE(s.WaitForText("Press any key"));
-  s.Send(" ");
+  const int gobrik = RollOffOfAnnAndBob(s);
+  ASSERT_NE(gobrik, 0) << s.Dump();
   ASSERT_TRUE(s.WaitForText("Press key to stop dice"));
   s.Send(" ");
   ASSERT_TRUE(s.WaitForText("Move Guy"));

@@ -32,11 +32,7 @@ constexpr Ms kTurn(30000);  // a computer's turn with its pauses fits well withi
 
 // The text of n cells from (x, y), trailing blanks cut; a glyph outside ASCII shows as "?".
 std::string Text(const PtySession& s, int x, int y, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) {
-    const char32_t c = s.screen().Glyph(x + k, y);
-    out += c < 128 ? static_cast<char>(c) : '?';
-  }
+  std::string out = s.screen().Ascii(x, y, n);
   out.erase(out.find_last_not_of(' ') + 1);
   return out;
 }

@@ -27,6 +27,7 @@
 
 #include "program_folder.h"
 #include "pty_session.h"
+#include "roll_off.h"
 
 namespace e2e {
 namespace {
@@ -265,15 +266,8 @@ TEST_P(XtermColoursTest, TheBoardShowsItsColoursOnAThemedXterm) {
   s.Send("Ann\r");
   ASSERT_TRUE(s.WaitForText("Player 2?"));
   s.Send("Bob\r");
-  for (int roll = 1; roll <= 2; ++roll) {
-    ASSERT_TRUE(s.WaitUntil(
-        [&] { return s.screen().Row(6 + 3 * roll) == "Press key to stop dice"; }, "a roll"));
-    s.Send(" ");
-  }
-  ASSERT_TRUE(s.WaitForText("Gobrik is "));
-  const int gobrik = s.screen().Row(14) == "Gobrik is Ann" ? 1 : 2;
-  ASSERT_TRUE(s.WaitForText("Press any key"));
-  s.Send(" ");
+  const int gobrik = RollOffOfAnnAndBob(s);
+  ASSERT_NE(gobrik, 0) << s.Dump();
   ASSERT_TRUE(s.WaitForText("NDL  30"));
   ASSERT_TRUE(s.WaitForText("Press key to stop dice"));
   s.Pump(Ms(300));  // xterm draws what it was sent
