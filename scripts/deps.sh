@@ -4,10 +4,10 @@
 # they fail; otherwise it prints the exact command and fails.
 set -euo pipefail
 
-# The window needs SDL2 and zlib to build (Xlib for the display's bell) and console-setup-linux's
-# VGA fonts (FullGreek-VGA16, Uni2-VGA16) to run; its end-to-end test runs it under Xvfb, types
-# with xdotool and takes its picture with xwd. A plain build leaves the window out when SDL2 is
-# missing.
+# The window needs SDL2 and zlib to build (and Xlib's headers, which SDL's reach for) and
+# console-setup-linux's VGA fonts (FullGreek-VGA16, Uni2-VGA16) to run; its end-to-end test runs
+# it under Xvfb, types with xdotool and takes its picture with xwd. A plain build leaves the
+# window out when SDL2 is missing.
 # tmux: the end-to-end test of playing from two terminals through one tmux session.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-dev clang
           libclang-rt-14-dev groff-base mandoc appstream bsdutils libsdl2-dev zlib1g-dev

@@ -62,7 +62,8 @@ bool SameLayout(const SDL_Surface* s) {
 // Whether the current video driver has no input of its own: every event it sees was pushed by a
 // thread, so the wait may sleep until one is.
 bool DriverWithoutInput() {
-  const std::string_view d = Sdl().GetCurrentVideoDriver() ? Sdl().GetCurrentVideoDriver() : "";
+  const char* name = Sdl().GetCurrentVideoDriver();
+  const std::string_view d = name ? name : "";
   return d == "offscreen" || d == "dummy";
 }
 
@@ -358,8 +359,7 @@ void SdlWindow::Tick() {
 
 void SdlWindow::Present(Screen& s) {
   Draw(s, false);
-  if (window_)
-    for (int i = 0; i < s.bells(); ++i) RingBell(window_);
+  if (window_ && s.bells() > 0) RingBell(window_, s.bells());
   s.MarkShown();
 }
 

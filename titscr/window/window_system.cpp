@@ -31,7 +31,7 @@ int DisplayFd(SDL_Window* window) {
   return -1;
 }
 
-void RingBell(SDL_Window* window) {
+void RingBell(SDL_Window* window, int times) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   // Xlib is SDL's to load; its bell is taken from it the first time, as SDL takes its functions.
   using BellFn = int (*)(Display*, int);
@@ -41,10 +41,11 @@ void RingBell(SDL_Window* window) {
   static const auto flush = xlib ? reinterpret_cast<FlushFn>(dlsym(xlib, "XFlush")) : nullptr;
   Display* d = bell && flush ? XDisplayOf(window) : nullptr;
   if (!d) return;
-  bell(d, 0);
+  for (int i = 0; i < times; ++i) bell(d, 0);
   flush(d);
 #else
   (void)window;
+  (void)times;
 #endif
 }
 

@@ -14,8 +14,8 @@ namespace titscr {
 // The descriptor of `window`'s display connection, or -1.
 int DisplayFd(SDL_Window* window);
 
-// Rings the display's bell once, as a terminal rings it for a bell character: the desktop's
-// sound, a flash or nothing, as its user chose.
-void RingBell(SDL_Window* window);
+// Rings the display's bell `times` times, as a terminal rings it for each bell character: the
+// desktop's sound, a flash or nothing, as its user chose.
+void RingBell(SDL_Window* window, int times);
 
 }  // namespace titscr
