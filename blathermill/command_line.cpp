@@ -113,7 +113,7 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   if (!ParseCount(count, n))
     return BadUsage(about, "invalid number of sentences: '" + std::string(count) + "'");
   if (const std::string why = SeedProblem(); !why.empty()) {
-    std::cerr << about.name << ": " << why << '\n';
+    std::cerr << about.name << ": " << Visible(why) << '\n';
     return kBadSeedExit;
   }
   // The name as the menu's load takes it, without its extension, or the file's whole name.
@@ -122,17 +122,18 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   TextFile in;
   in.Assign(path);
   if (!in.Reset()) {
-    std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
+    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
     return 1;
   }
   std::string bytes;
   if (!ReadBounded(in, bytes)) {
-    std::cerr << about.name << ": cannot read " << path << ": too long for a data file (550 lines "
+    std::cerr << about.name << ": cannot read " << Visible(path)
+              << ": too long for a data file (550 lines "
               << "not ended within " << kMaxDataBytes << " bytes)\n";
     return 1;
   }
   if (!in.Ok()) {
-    std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
+    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
     return 1;
   }
   in.Close();

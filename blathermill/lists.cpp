@@ -76,7 +76,7 @@ void ParseData(std::string_view bytes, Items& is, SideComments& sc) {
 void ReportFailure(std::string_view what, const TextFile& f) {
   std::string line(what);
   line += " ";
-  line += f.Name();
+  line += Visible(f.Name(), EchoedOn::Screen);
   line += ":  ";
   line += f.Reason();
   WriteLn(line);
@@ -96,9 +96,11 @@ bool KeepBeforeLoad(const State& g) {
   const Recovered r = KeepRecovery(FormatData(g.is, g.sc), g.fn);
   if (r.written) {
     const std::string typed = r.name.substr(0, r.name.size() - std::strlen(kDataExtension));
-    WriteLn("Unsaved changes written to " + r.name + " (load it as \"" + typed + "\")");
+    WriteLn("Unsaved changes written to " + Visible(r.name, EchoedOn::Screen) + " (load it as \"" +
+            Visible(typed, EchoedOn::Screen) + "\")");
   } else {
-    WriteLn("Not loaded: the unsaved changes could not be written to " + r.name + ":  " + r.reason);
+    WriteLn("Not loaded: the unsaved changes could not be written to " +
+            Visible(r.name, EchoedOn::Screen) + ":  " + r.reason);
   }
   PauseToRead();
   return r.written;

@@ -382,6 +382,63 @@ TEST_F(CommandLine, ASeedThatIsNoWholeNumberIsOneLineAndExitCode2) {
   EXPECT_EQ(a.out, b.out) << "+5 and 5 are one seed";
 }
 
+// What the lines echo from outside (an argument, a file name, the environment) comes with its
+// control bytes written as their codes: a title, a clear or a clipboard write in it never reaches
+// the terminal that shows standard error.
+TEST_F(CommandLine, TextsFromOutsideAreEchoedWithTheirControlBytesVisible) {
+  const std::string hostile =
+      "\x1b]2;x\a\x1b[2J\x1b]52;c;eA==\a\r\xc2\x9b"
+      "2J";
+  const std::string shown = "\\x1b]2;x\\x07\\x1b[2J\\x1b]52;c;eA==\\x07\\x0d\\xc2\\x9b2J";
+  fs::create_directory(dir_ / hostile);
+  const struct {
+    const char* what;
+    std::string exe;
+    std::vector<std::string> args, env;
+    std::string err;
+  } cases[] = {
+      {"a data file's name",
+       BLATHERMILL_PATH,
+       {"--sentences", "1", hostile},
+       {},
+       "blathermill: cannot read " + shown + ": Is a directory\n"},
+      {"an option",
+       BLATHERMILL_PATH,
+       {"--" + hostile},
+       {},
+       "blathermill: unrecognized option '--" + shown + "'\n"},
+      {"a count",
+       BLATHERMILL_PATH,
+       {"--sentences", hostile, "x"},
+       {},
+       "blathermill: invalid number of sentences: '" + shown + "'\n"},
+      {"a seed",
+       BLATHERMILL_PATH,
+       {},
+       {"TITSCR_SEED=" + hostile},
+       "blathermill: TITSCR_SEED is not a whole number of 64 bits: '" + shown + "'\n"},
+      {"an operand",
+       GOBRIKBOARD_PATH,
+       {hostile},
+       {},
+       "gobrikboard: extra operand '" + shown + "'\n"},
+      {"a journal's name",
+       GOBRIKBOARD_PATH,
+       {"--replay", hostile},
+       {},
+       "gobrikboard: cannot replay " + (dir_ / shown).string() + ": Is a directory\n"},
+      {"the state folder",
+       GOBRIKBOARD_PATH,
+       {"--resume"},
+       {"XDG_STATE_HOME=" + (dir_ / hostile).string()},
+       "gobrikboard: no unfinished game to resume in " + (dir_ / shown).string() + "/titscr\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(c.exe, c.args, c.env);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << c.what;
+  }
+}
+
 TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
   fs::create_directory(dir_ / "FOLDER.BMD");
   const struct {

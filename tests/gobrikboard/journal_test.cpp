@@ -119,6 +119,9 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
   newer.version = kJournalVersion + 1;
   std::string flipped = header + one;
   flipped[header.size() + 3] ^= 1;
+  // A name no keyboard typed: it would ring and move the cursor on the panel.
+  JournalHeader ringing = SomeHeader();
+  ringing.names[1] = "Ann\a\r\n";
   struct Case {
     const char* what;
     std::string text;
@@ -135,6 +138,8 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
        "after the game's end"},
       {"an end that miscounts", header + one + FormatFinished(2), "does not count the turns"},
       {"a player left out", header.substr(0, header.rfind("player ")) + one, "not the player"},
+      {"a name with control bytes", FormatHeader(ringing) + one,
+       "line 6: its player line is not understood"},
       {"a line too long", header + FormatTurn(1, std::string(5000, '6')), "too long"},
       {"a header line out of place", header + FormatHeader(SomeHeader()), "not a turn line"},
       {"no computers' line", header.substr(0, header.rfind("computers ")) + one,
@@ -491,6 +496,14 @@ TEST_F(KeptGameTest, AJournalThatCannotBeTakenUpIsRefusedAndLeftAsItWas) {
          return s;
        },
        "turn 2 of the journal has keys left at the turn's end (they are not this game's)"},
+      {"its board's path holding escape sequences, as one sent from another machine may",
+       [&] {
+         JournalHeader h = j.header;
+         h.board = folder_ / "\x1b]2;x\a\x1b[2J\x1b]52;c;eA==\a.dat";
+         return FormatHeader(h) + sound.substr(FormatHeader(j.header).size());
+       },
+       "its board " + (folder_ / "\\x1b]2;x\\x07\\x1b[2J\\x1b]52;c;eA==\\x07.dat") +
+           " cannot be read: No such file or directory"},
       {"not a journal", [&] { return board; }, "line 1: not a gobrikboard journal"},
       {"a finished game", [&] { return finished; },
        "the game is finished (\"gobrikboard --replay " + path + "\" shows it)"},

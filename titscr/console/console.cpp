@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "the_console.h"
+#include "visible.h"
 
 namespace titscr {
 
@@ -394,8 +395,8 @@ std::string SeedProblem() {
   bool bad = false;
   SeedFromEnvironment(seed, bad);
   if (!bad) return {};
-  return "TITSCR_SEED is not a whole number of 64 bits: '" +
-         std::string(std::getenv("TITSCR_SEED")) + "'";
+  return "TITSCR_SEED is not a whole number of 64 bits: '" + Visible(std::getenv("TITSCR_SEED")) +
+         "'";
 }
 
 void Randomize() {
@@ -451,8 +452,9 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   Attach(nullptr);
   std::string kept;
   if (abandoned && AbandonHandler()) backend.Uninterrupted([&] { kept = AbandonHandler()(); });
-  if (!kept.empty()) backend.Say(kept);
-  if (!message.empty()) backend.Say(message);
+  // The lines name files and folders, which may hold anything.
+  if (!kept.empty()) backend.Say(Visible(kept));
+  if (!message.empty()) backend.Say(Visible(message));
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "dos.h"
 #include "prompts.h"
+#include "visible.h"
 
 namespace titscr {
 
@@ -47,7 +48,7 @@ void Dir(std::string_view fe) {
     WriteLn();
   };
 
-  WriteLn("Directory of " + p);
+  WriteLn("Directory of " + Visible(p, EchoedOn::Screen));
   SearchRec f;
   DateTime dt;
   FindFirst(p, ReadOnly | Archive, f);
@@ -57,7 +58,7 @@ void Dir(std::string_view fe) {
     tb += f.Size;
     if (!escape) {
       UnpackTime(f.Time, dt);
-      Write(f.Name, 15);
+      Write(Visible(f.Name, EchoedOn::Screen), 15);
       Write(static_cast<long long>(f.Size), 15);
       Write("     ");
       Write(dt.Month, 2);

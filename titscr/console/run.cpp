@@ -12,6 +12,7 @@
 #include "console.h"
 #include "terminal.h"
 #include "the_console.h"
+#include "visible.h"
 #ifdef TITSCR_WINDOW
 #include "window.h"
 #endif
@@ -52,12 +53,13 @@ int Run(const std::function<void()>& program, Display display) {
   }
   // Refused before the terminal is taken, so the line stays in sight.
   if (const std::string why = SeedProblem(); !why.empty()) {
-    std::cerr << ProgramName() << ": " << why << '\n';
+    std::cerr << ProgramName() << ": " << Visible(why) << '\n';
     return kBadSeedExit;
   }
   if (std::string missing = backend->Open(); !missing.empty()) {
     backend->Close(nullptr);
-    std::cerr << ProgramName() << ": cannot start: " << missing << '\n';
+    // What is missing may name the environment's values (TERM).
+    std::cerr << ProgramName() << ": cannot start: " << Visible(missing) << '\n';
     return 1;
   }
   bool ended = false;  // the program came to its end, not to a Halt
@@ -72,7 +74,7 @@ int Run(const std::function<void()>& program, Display display) {
   } catch (const std::exception& e) {
     backend->Close(nullptr);
     Attach(nullptr);
-    std::cerr << ProgramName() << ": " << e.what() << '\n';
+    std::cerr << ProgramName() << ": " << Visible(e.what()) << '\n';
   } catch (...) {
     backend->Close(nullptr);
     Attach(nullptr);

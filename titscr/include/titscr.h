@@ -14,3 +14,4 @@
 #include "saver.h"
 #include "table.h"
 #include "title.h"
+#include "visible.h"
