@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "the_console.h"
 
@@ -454,10 +453,6 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   if (!kept.empty()) backend.Say(kept);
   if (!message.empty()) backend.Say(message);
   return code;
-}
-
-void Backend::Say(const std::string& line) {
-  std::cerr << line << '\n';
 }
 
 }  // namespace titscr
