@@ -30,6 +30,7 @@
 #include "game.h"
 #include "headless.h"
 #include "journal.h"
+#include "pcfont.h"
 #include "raster.h"
 #include "support/scratch_folder.h"
 

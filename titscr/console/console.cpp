@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "the_console.h"
 #include "visible.h"
@@ -456,10 +455,6 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   if (!kept.empty()) backend.Say(Visible(kept));
   if (!message.empty()) backend.Say(Visible(message));
   return code;
-}
-
-void Backend::Say(const std::string& line) {
-  std::cerr << line << '\n';
 }
 
 }  // namespace titscr

@@ -1,5 +1,5 @@
-// The 256 code page 437 glyphs of the PC's text mode, 8x16 pixels each, taken from console fonts
-// by each byte's Unicode code point.
+// Building the PC's 256 code page 437 glyphs, 8x16 pixels each, from console fonts, by each
+// byte's Unicode code point.
 //
 // Failure: BuildPcFont and LoadPcFont say which characters no font has, or which font file
 // could not be read, and give false.
@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "font.h"
 #include "psf.h"
 
 namespace titscr {
-
-struct PcFont {
-  static constexpr int kWidth = 8, kHeight = 16;
-  // Row y of the glyph of byte b, its leftmost pixel in the top bit.
-  std::array<std::array<uint8_t, kHeight>, 256> rows{};
-};
 
 // The fonts the window looks for, in order: each character comes from the first that has it. The
 // VGA glyphs of console-setup-linux: FullGreek-VGA16 has the symbols and Greek letters of code

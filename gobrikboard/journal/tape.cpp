@@ -18,11 +18,6 @@ namespace {
 constexpr std::string_view kPrefix = "gobrikboard-", kExtension = ".journal";
 // A journal is far smaller than this; a bigger file is not read whole.
 constexpr std::size_t kMaxJournalBytes = 16 << 20;
-// The key that stands for the watcher's wish to quit at the end of a turn.
-constexpr char kWatcherKey = 'W';
-// The key that stands for a Q heard during a computer's turn in a game with people, where it was
-// heard; the person's next move then begins with it.
-constexpr char kHeardQuitKey = 'H';
 
 // The game's number in a journal's file name, or 0 when the name is no journal's.
 long JournalNumber(std::string_view name) {
@@ -54,25 +49,6 @@ std::string Name(long n) {
   std::string digits = std::to_string(n);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
   return std::string(kPrefix) + digits + std::string(kExtension);
-}
-
-bool Giving(const State& g) {
-  return g.tape && g.tape->Giving();
-}
-
-char Kept(const State& g, char k) {
-  if (g.tape) g.tape->Keep(k);
-  return k;
-}
-
-// Keeps the mark of a quit heard just now: one waits that did not before (`waiting`).
-void KeepHeardQuit(const State& g, bool waiting) {
-  if (!waiting && g.quit_waiting) Kept(g, kHeardQuitKey);
-}
-
-// While giving, where the computer's keys hear a quit: takes the mark of one heard there.
-void GiveHeardQuit(State& g) {
-  if (ListensForQuit(g)) NoteQuit(g, g.tape->NextIs(kHeardQuitKey));
 }
 
 }  // namespace
@@ -217,66 +193,6 @@ std::string Tape::Close() {
 void Tape::Failed(const std::string& why) {
   keeping_ = false;
   if (failure_.empty()) failure_ = why;
-}
-
-char TakeDiceKey(State& g, int who) {
-  if (!Giving(g)) {
-    const bool waiting = g.quit_waiting;
-    const char k = DiceKey(g, who);
-    KeepHeardQuit(g, waiting);
-    return k;
-  }
-  if (IsComputer(g, who)) GiveHeardQuit(g);
-  g.tape->Pause(g.seats.spin_ms);
-  return ' ';
-}
-
-char TakeMoveKey(State& g, int steps_left) {
-  // A person's move that begins with the quit asked in a computer's turn: that Q was kept when
-  // it was heard, and neither reads nor keeps a key here.
-  if (!IsComputer(g, g.pr) && g.quit_waiting) return MoveKey(g, steps_left);
-  if (!Giving(g)) {
-    const bool waiting = g.quit_waiting;
-    const char k = MoveKey(g, steps_left);
-    KeepHeardQuit(g, waiting);
-    return Kept(g, k);
-  }
-  GiveHeardQuit(g);
-  g.tape->Pause(g.seats.step_ms);
-  return g.tape->Next();
-}
-
-char TakeScanKey(const State& g) {
-  if (!Giving(g)) return Kept(g, titscr::ReadKey());
-  return g.tape->Next();
-}
-
-std::string TakeAnswer(const State& g) {
-  constexpr char kEnter = 13;
-  std::string line;
-  if (!Giving(g)) {
-    line = titscr::ReadLine();
-    for (const char k : line) Kept(g, k);
-    Kept(g, kEnter);
-    return line;
-  }
-  g.tape->Pause(g.seats.spin_ms);
-  for (char k = g.tape->Next(); k != kEnter; k = g.tape->Next()) line.push_back(k);
-  // A typed line holds no control byte; one from a journal would ring or move the cursor.
-  titscr::WriteLn(titscr::Visible(line, titscr::EchoedOn::Screen));
-  return line;
-}
-
-bool TakeWatcherWish(State& g) {
-  if (Giving(g)) {
-    GiveHeardQuit(g);
-    return g.tape->NextIs(kWatcherKey);
-  }
-  const bool waiting = g.quit_waiting;
-  const bool wish = WatcherWantsOut(g);
-  KeepHeardQuit(g, waiting);
-  if (wish) Kept(g, kWatcherKey);
-  return wish;
 }
 
 }  // namespace gobrik
