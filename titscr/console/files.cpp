@@ -25,8 +25,10 @@ bool NameFits(std::string_view typed, std::string_view fe, bool writing) {
             " characters please!");
     return false;
   }
-  // "sub/" names a folder, not a file in it: the extension alone would make a hidden file.
-  if (writing && (typed.empty() || typed.back() == '/')) {
+  // "sub/", "sub/." and "sub/.." name folders, not files in them: the extension after them would
+  // make a hidden file that no listing shows.
+  const std::string_view last = typed.substr(typed.rfind('/') + 1);
+  if (writing && (last.empty() || last == "." || last == "..")) {
     WriteLn("A name is needed!  Type one please!");
     return false;
   }
