@@ -90,23 +90,6 @@ bool ParseCount(std::string_view text, uint64_t& n) {
          text.front() != '+';
 }
 
-// The most bytes the 550 lines of a data file may take: a save writes at most 63,850, and a file
-// whose 550th line has not ended this far in (/dev/zero, a disk image) is taken for no data file.
-constexpr std::size_t kMaxDataBytes = 1 << 20;
-
-// Reads the bytes of a data file up to the end of its 550th line or of its readable data. False
-// when they run past kMaxDataBytes.
-bool ReadBounded(TextFile& in, std::string& bytes) {
-  for (int lines = 0; lines < kDataLines;) {
-    const int c = in.ReadByte();
-    if (c == 26) return true;  // the end of the file, or of its readable data
-    if (bytes.size() == kMaxDataBytes) return false;
-    bytes.push_back(static_cast<char>(c));
-    if (c == '\r') ++lines;
-  }
-  return true;
-}
-
 // Prints `count` sentences from the data file `name`; the exit code.
 int PrintSentences(const About& about, std::string_view count, std::string_view name) {
   uint64_t n = 0;
@@ -119,6 +102,11 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   // The name as the menu's load takes it, without its extension, or the file's whole name.
   std::string path(name);
   if (FSearch(path).empty() && !FSearch(path + ".BMD").empty()) path += ".BMD";
+  // A device never ends (/dev/zero) or holds noise (/dev/urandom); a pipe's data is read.
+  if (NotAFile(path) == "a device") {
+    std::cerr << about.name << ": cannot read " << Visible(path) << ": a device, not a data file\n";
+    return 1;
+  }
   TextFile in;
   in.Assign(path);
   if (!in.Reset()) {
@@ -127,9 +115,8 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   }
   std::string bytes;
   if (!ReadBounded(in, bytes)) {
-    std::cerr << about.name << ": cannot read " << Visible(path)
-              << ": too long for a data file (550 lines "
-              << "not ended within " << kMaxDataBytes << " bytes)\n";
+    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << TooLongForData()
+              << '\n';
     return 1;
   }
   if (!in.Ok()) {

@@ -456,7 +456,8 @@ TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
 }
 
 // A file whose 550 lines do not end within a megabyte is no data file, however it goes on; one
-// whose lines do end in time is read, whatever follows them.
+// whose lines do end in time is read, whatever follows them. A device is none either: it never
+// ends, or holds noise whose lines do end in time.
 TEST_F(CommandLine, AFileThatCannotBeADataFileIsOneLineAndExitCode1) {
   const std::string too_long =
       ": too long for a data file (550 lines not ended within 1048576 bytes)\n";
@@ -471,7 +472,8 @@ TEST_F(CommandLine, AFileThatCannotBeADataFileIsOneLineAndExitCode1) {
     int code;
     std::string err;
   } cases[] = {
-      {"/dev/zero", 1, "blathermill: cannot read /dev/zero" + too_long},
+      {"/dev/zero", 1, "blathermill: cannot read /dev/zero: a device, not a data file\n"},
+      {"/dev/urandom", 1, "blathermill: cannot read /dev/urandom: a device, not a data file\n"},
       {"WIDE", 1, "blathermill: cannot read WIDE.BMD" + too_long},
       {"TAIL", 0, ""},
   };

@@ -3,7 +3,13 @@
 // does; the refusals of a journal that cannot be taken up; a journal that cannot be written.
 #include "journal.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -529,6 +535,19 @@ TEST_F(KeptGameTest, AJournalThatCannotBeTakenUpIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(said, "gobrikboard: cannot resume " + (folder_ / "none.journal") +
                       ": No such file or directory\n");
+  // A FIFO for the journal or for its board is refused at once, never waited on for a writer.
+  ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  const auto [fifo_code, fifo_said] = ResumeSays(folder_ / "fifo");
+  EXPECT_EQ(fifo_code, 1);
+  EXPECT_EQ(fifo_said,
+            "gobrikboard: cannot resume " + (folder_ / "fifo") + ": a FIFO, not a regular file\n");
+  std::filesystem::remove(board_);
+  ASSERT_EQ(mkfifo(board_.c_str(), 0600), 0);
+  Put(path, sound);
+  const auto [board_code, board_said] = ResumeSays(path);
+  EXPECT_EQ(board_code, 1);
+  EXPECT_EQ(board_said, "gobrikboard: cannot resume " + path + ": its board " + board_ +
+                            " cannot be read: a FIFO, not a regular file\n");
 }
 
 TEST_F(KeptGameTest, AJournalThatCannotBeWrittenIsSaidOnceAtTheEndAndTheGameGoesOn) {
@@ -543,6 +562,24 @@ TEST_F(KeptGameTest, AJournalThatCannotBeWrittenIsSaidOnceAtTheEndAndTheGameGoes
   // A hang-up says the same, in place of how to go on.
   const Played cut = PlayKept(board_, 8, 50);
   EXPECT_EQ(cut.said, lost.said);
+}
+
+// A disk full from the start: the game goes on, says why its journal could not be written, and
+// leaves no empty journal behind for a resume to stumble on.
+TEST_F(KeptGameTest, AFullDiskAtTheStartLeavesNoEmptyJournal) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+    GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+  const std::string disk = folder_ / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  ASSERT_EQ(mkdir((disk + "/titscr").c_str(), 0700), 0);
+  Put(disk + "/fill", std::string(1 << 20, 'f'));
+  setenv("XDG_STATE_HOME", disk.c_str(), 1);
+  const Played kept = PlayKept(board_, 8);
+  EXPECT_EQ(kept.said, "gobrikboard: the game's journal could not be written: " + disk +
+                           "/titscr/gobrikboard-0001.journal: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_empty(disk + "/titscr"));
+  umount(disk.c_str());
 }
 
 }  // namespace

@@ -16,18 +16,23 @@ namespace titscr {
 
 namespace {
 
-// Makes `path` and the folders above it that are missing, private to the user.
-bool MakeFolders(const std::string& path, std::string& why) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
+// Makes `path` and the folders above it that are missing, private to the user, below the folder
+// `root` (a beginning of `path`), which must be there already.
+bool MakeFolders(const std::string& root, const std::string& path, std::string& why) {
+  struct stat st {};
+  if (const bool there = stat(root.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode)) {
+    why = root + ": " + std::strerror(there ? ENOTDIR : errno);
+    return false;
+  }
+  for (std::size_t at = root.size() + 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
     if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
     why = part + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    why = path + ": " + std::strerror(errno ? errno : ENOTDIR);
+  if (const bool there = stat(path.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode)) {
+    why = path + ": " + std::strerror(there ? ENOTDIR : errno);
     return false;
   }
   return true;
@@ -40,22 +45,35 @@ bool StateFolder(std::string& folder, std::string& why) {
   const std::string home = GetEnv("HOME");
   // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
   if (!state.empty() && state[0] == '/') {
-    folder = state + "/titscr";
-  } else if (!home.empty()) {
-    folder = home + "/.local/state/titscr";
-  } else {
-    folder.clear();
-    why = "neither XDG_STATE_HOME nor HOME is set";
-    return false;
+    std::string s = state;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    folder = s + "/titscr";
+    const std::size_t slash = s.rfind('/');
+    return MakeFolders(slash == 0 ? "/" : s.substr(0, slash), folder, why);
   }
-  return MakeFolders(folder, why);
+  if (!home.empty()) {
+    std::string h = home;
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    folder = (h == "/" ? "" : h) + "/.local/state/titscr";
+    return MakeFolders(h, folder, why);
+  }
+  folder.clear();
+  why = "neither XDG_STATE_HOME nor HOME is set";
+  return false;
 }
 
 bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why) {
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocked by a FIFO that has no writer: it is refused once it is open.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotAFile(path) + ", not a regular file";
+    close(fd);
     return false;
   }
   char buf[65536];
@@ -80,7 +98,7 @@ bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, s
 }
 
 bool InUse(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
@@ -106,7 +124,7 @@ bool AppendFile::Hold(int fd) {
   return true;
 }
 
-bool AppendFile::Create(const std::string& path) {
+bool AppendFile::Create(const std::string& path, std::string_view first) {
   Close();
   name_ = path;
   error_.clear();
@@ -116,7 +134,17 @@ bool AppendFile::Create(const std::string& path) {
     Fail(errno);
     return false;
   }
-  return Hold(fd);
+  if (!Hold(fd)) {
+    unlink(path.c_str());
+    return false;
+  }
+  Append(first);
+  if (Ok()) return true;
+  // Ours since it was made: nobody else can hold it, or have read a beginning of it.
+  close(fd_);
+  fd_ = -1;
+  unlink(path.c_str());
+  return false;
 }
 
 bool AppendFile::Continue(const std::string& path, uint64_t keep) {

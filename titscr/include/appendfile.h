@@ -15,12 +15,15 @@
 namespace titscr {
 
 // The folder for the toolkit's programs' records of this user: $XDG_STATE_HOME/titscr, else
-// ~/.local/state/titscr, made private to the user when it is missing. False with the reason in
-// `why` when it cannot be made; `folder` names it either way (without the closing "/").
+// ~/.local/state/titscr, made private to the user when it is missing. The home folder and the
+// folder XDG_STATE_HOME stands in are never made (a system account's home that does not exist,
+// such as /nonexistent, stays so, even for root). False with the reason in `why` when it cannot be
+// made; `folder` names it either way (without the closing "/").
 bool StateFolder(std::string& folder, std::string& why);
 
-// Reads the whole file `path`, at most `limit` bytes, into `bytes`. False with the system's reason
-// in `why` (or that it is longer than the limit).
+// Reads the whole regular file `path`, at most `limit` bytes, into `bytes`. False with the
+// system's reason in `why`, or that it is longer than the limit or no regular file (a FIFO is
+// refused without waiting for a writer).
 bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why);
 
 // Whether a program holds `path` open as an AppendFile now.
@@ -37,8 +40,10 @@ class AppendFile {
   // Closes the file.
   ~AppendFile();
 
-  // Makes the file `path`, which must not exist yet, readable and writable by the user alone.
-  bool Create(const std::string& path);
+  // Makes the file `path`, which must not exist yet, readable and writable by the user alone,
+  // with `first` as its first bytes; a file that cannot take them all (a full disk) is removed
+  // again, so that no empty or cut file is left.
+  bool Create(const std::string& path, std::string_view first);
   // Opens the existing file `path` to write on at its end, first cutting it to its first `keep`
   // bytes (what follows them is an unfinished last write). Refused when another program holds it.
   bool Continue(const std::string& path, uint64_t keep);
