@@ -36,6 +36,14 @@
 
 namespace {
 
+// The journal `bytes` hold; a failure of the test when they hold none.
+gobrik::Journal Understood(const std::string& bytes) {
+  const titscr::Result<gobrik::Journal> j = gobrik::ParseJournal(bytes);
+  if (j) return *j;
+  ADD_FAILURE() << "the journal is not understood: " << j.why();
+  return {};
+}
+
 namespace hl = titscr::headless;
 using namespace std::chrono_literals;
 
@@ -277,7 +285,9 @@ class WindowE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     StartServer();
-    ASSERT_TRUE(font_ok_ = titscr::LoadPcFont(font_, why_)) << why_;
+    const titscr::Result<titscr::PcFont> font = titscr::LoadPcFont();
+    ASSERT_TRUE(font_ok_ = font.ok()) << font.why();
+    font_ = *font;
   }
   void TearDown() override {
     if (program_ > 0) ExitWithin(program_, 0ms);
@@ -442,7 +452,7 @@ class WindowE2e : public ::testing::Test {
   support::ScratchFolder folder_;
   const std::filesystem::path state_ = folder_ / ".state";
   pid_t xvfb_ = -1, relay_ = -1, program_ = -1;
-  std::string display_, program_display_, window_, why_;
+  std::string display_, program_display_, window_;
   titscr::PcFont font_;
   bool font_ok_ = false;
 };
@@ -463,8 +473,7 @@ TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingKeepsItResumable) {
   // the start of that turn: its dice spinning.
   const std::vector<std::string> journals = Journals(state_);
   ASSERT_EQ(journals.size(), 1u);
-  const gobrik::Journal kept = gobrik::ParseJournal(Slurp(journals[0]));
-  EXPECT_EQ(kept.error, "");
+  const gobrik::Journal kept = Understood(Slurp(journals[0]));
   EXPECT_FALSE(kept.finished);
   Start(GOBRIKBOARD_PATH, "gobrikboard", {"--resume"});
   EXPECT_TRUE(PictureShows([&](const Picture& p) {
@@ -572,9 +581,7 @@ TEST_F(WindowE2e, ALostDisplayKeepsTheGameInItsJournal) {
     EXPECT_EQ(log.find("X connection"), std::string::npos) << log;
     const std::vector<std::string> journals = Journals(state_);
     ASSERT_EQ(journals.size(), 1u);
-    const gobrik::Journal kept = gobrik::ParseJournal(Slurp(journals[0]));
-    EXPECT_EQ(kept.error, "");
-    EXPECT_FALSE(kept.finished);
+    EXPECT_FALSE(Understood(Slurp(journals[0])).finished);
   }
 }
 

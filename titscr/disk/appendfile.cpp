@@ -18,83 +18,74 @@ namespace {
 
 // Makes `path` and the folders above it that are missing, private to the user, below the folder
 // `root` (a beginning of `path`), which must be there already.
-bool MakeFolders(const std::string& root, const std::string& path, std::string& why) {
+Outcome MakeFolders(const std::string& root, const std::string& path) {
   struct stat st {};
-  if (const bool there = stat(root.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode)) {
-    why = root + ": " + std::strerror(there ? ENOTDIR : errno);
-    return false;
-  }
+  if (const bool there = stat(root.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode))
+    return Failure{root + ": " + std::strerror(there ? ENOTDIR : errno)};
   for (std::size_t at = root.size() + 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
     if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    why = part + ": " + std::strerror(errno);
-    return false;
+    return Failure{part + ": " + std::strerror(errno)};
   }
-  if (const bool there = stat(path.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode)) {
-    why = path + ": " + std::strerror(there ? ENOTDIR : errno);
-    return false;
-  }
-  return true;
+  if (const bool there = stat(path.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode))
+    return Failure{path + ": " + std::strerror(there ? ENOTDIR : errno)};
+  return Outcome::Ok();
 }
 
 }  // namespace
 
-bool StateFolder(std::string& folder, std::string& why) {
+Result<std::string> StateFolder() {
   const std::string state = GetEnv("XDG_STATE_HOME");
   const std::string home = GetEnv("HOME");
+  std::string folder;
   // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
   if (!state.empty() && state[0] == '/') {
     std::string s = state;
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     folder = s + "/titscr";
     const std::size_t slash = s.rfind('/');
-    return MakeFolders(slash == 0 ? "/" : s.substr(0, slash), folder, why);
+    if (Outcome made = MakeFolders(slash == 0 ? "/" : s.substr(0, slash), folder); !made)
+      return Failure{made.why()};
+    return folder;
   }
-  if (!home.empty()) {
-    std::string h = home;
-    while (h.size() > 1 && h.back() == '/') h.pop_back();
-    folder = (h == "/" ? "" : h) + "/.local/state/titscr";
-    return MakeFolders(h, folder, why);
-  }
-  folder.clear();
-  why = "neither XDG_STATE_HOME nor HOME is set";
-  return false;
+  if (home.empty()) return Failure{"neither XDG_STATE_HOME nor HOME is set"};
+  std::string h = home;
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  folder = (h == "/" ? "" : h) + "/.local/state/titscr";
+  if (Outcome made = MakeFolders(h, folder); !made) return Failure{made.why()};
+  return folder;
 }
 
-bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why) {
-  bytes.clear();
+Result<std::string> ReadBytes(const std::string& path, std::size_t limit) {
   // Not blocked by a FIFO that has no writer: it is refused once it is open.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Failure{std::strerror(errno)};
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotAFile(path) + ", not a regular file";
     close(fd);
-    return false;
+    return Failure{S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                       : NotAFile(path) + ", not a regular file"};
   }
+  std::string bytes;
   char buf[65536];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = std::strerror(errno);
+      const int error = errno;
       close(fd);
-      return false;
+      return Failure{std::strerror(error)};
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > limit) {
-      why = "longer than " + std::to_string(limit) + " bytes";
       close(fd);
-      return false;
+      return Failure{"longer than " + std::to_string(limit) + " bytes"};
     }
   }
   close(fd);
-  return true;
+  return bytes;
 }
 
 bool InUse(const std::string& path) {
