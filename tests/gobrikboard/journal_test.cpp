@@ -26,6 +26,7 @@
 #include "resume.h"
 #include "small_board.h"
 #include "strategy.h"
+#include "takes.h"
 #include "tape.h"
 
 namespace gobrik::testing {
@@ -175,6 +176,19 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
     const titscr::Result<Journal> j = ParseJournal(before + FormatLine(line) + one);
     EXPECT_EQ(j.why(), std::string("line 9: ") + says) << line;
   }
+}
+
+// An answer given back from a journal is shown as it was typed, but a control byte in it (which
+// no keyboard types into a line) is shown as its code: none rings or moves the cursor.
+TEST(JournalFormat, AnAnswerGivenBackShowsItsControlBytesVisibly) {
+  hl::Start();
+  State g;
+  Tape tape;
+  tape.Give({std::string("may\a\b\nbe\r")});
+  g.tape = &tape;
+  EXPECT_EQ(TakeAnswer(g), "may\a\b\nbe");
+  EXPECT_EQ(hl::Text(1, 1, 17), "may\\x07\\x08\\x0abe");
+  EXPECT_EQ(hl::Bells(), 0);
 }
 
 // A state folder of the test's own for the journals, and the soak test's small board.
