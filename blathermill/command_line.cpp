@@ -25,7 +25,7 @@ std::string SamplePath() {
   const std::string home = ProgramFolder();
   const std::string found =
       home.empty() ? std::string() : FSearch(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
-  return found.empty() ? "(none found: the sample was not installed)" : FExpand(found);
+  return found.empty() ? "(none found: the sample was not installed)" : Visible(FExpand(found));
 }
 
 About Blathermill() {

@@ -40,8 +40,8 @@ bool PaceOf(std::string_view value, Seats& seats) {
 int CommandLine(const std::vector<std::string_view>& args) {
   const std::vector<std::string> places = BoardPlaces();
   const std::string found = places.size() > 1 ? titscr::FSearch(places.back() + "/board.dat") : "";
-  const std::string shipped =
-      found.empty() ? "(none found: the game's board was not installed)" : titscr::FExpand(found);
+  const std::string shipped = found.empty() ? "(none found: the game's board was not installed)"
+                                            : titscr::Visible(titscr::FExpand(found));
   const titscr::About about{
       "gobrikboard", release::kVersion,
       "[--window] [--strength N] [--pace PACE]\n"

@@ -530,7 +530,10 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
   }
 #endif
 
-  const fs::path moved = dir_ / "moved";
+  // Moved into a folder whose name holds a title and a bell: --help names the data with them
+  // shown as their codes.
+  const fs::path moved = dir_ / "moved\x1b]2;x\a";
+  const fs::path shown = dir_ / "moved\\x1b]2;x\\x07";
   fs::rename(first, moved);
   const fs::path board = moved / GOBRIKBOARD_DATADIR / "board.dat";
   const fs::path sample = moved / BLATHERMILL_DATADIR / "SAMPLE.BMD";
@@ -540,9 +543,14 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
   const fs::path game = moved / GOBRIKBOARD_BINDIR / "gobrikboard";
   const fs::path mill = moved / BLATHERMILL_BINDIR / "blathermill";
   const Result game_help = Run(game.string(), {"--help"});
-  EXPECT_NE(game_help.out.find("\n  " + board.string() + "\n"), std::string::npos) << game_help.out;
+  EXPECT_NE(
+      game_help.out.find("\n  " + (shown / GOBRIKBOARD_DATADIR / "board.dat").string() + "\n"),
+      std::string::npos)
+      << game_help.out;
   const Result help = Run(mill.string(), {"--help"});
-  EXPECT_NE(help.out.find("\n  " + sample.string() + "\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n  " + (shown / BLATHERMILL_DATADIR / "SAMPLE.BMD").string() + "\n"),
+            std::string::npos)
+      << help.out;
   const Result sentences =
       Run(mill.string(), {"--sentences", "2", (sample.parent_path() / "SAMPLE").string()});
   EXPECT_EQ(sentences.code, 0) << sentences.err;
