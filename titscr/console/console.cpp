@@ -421,10 +421,6 @@ uint64_t RandomSeed() {
 
 // --- Running a program ---
 
-void Halt(int code, std::string message) {
-  throw Halted{code, std::move(message), false};
-}
-
 void OnAbandon(std::function<std::string()> handler) {
   AbandonHandler() = std::move(handler);
 }
