@@ -124,11 +124,12 @@ void Carry(State& g) {
 
 }  // namespace
 
-void Menu(State& g) {
+void Menu(State& g, const std::string& file) {
   ClrScr();
   bool evm = false;
   PrintScreen("Blathermill", kCredit, release::kVersionNumber, false, evm);
   g.Clear();
+  if (!file.empty()) LoadNamed(g, file);
   do {
     ClrScr();
     Choose(g);
@@ -140,8 +141,12 @@ void Menu(State& g) {
 }
 
 void Main() {
+  MainWith({});
+}
+
+void MainWith(const std::string& file) {
   State g;
-  RunKeepingChanges(g, Menu);
+  RunKeepingChanges(g, [&file](State& s) { Menu(s, file); });
 }
 
 }  // namespace blathermill

@@ -2,8 +2,10 @@
 // agrees to quit, and the final scores.
 #include "game.h"
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "board.h"
 #include "board_view.h"
@@ -13,6 +15,7 @@
 #include "panel.h"
 #include "players.h"
 #include "rules.h"
+#include "scores.h"
 #include "scoring.h"
 #include "tape.h"
 #include "titscr.h"
@@ -49,6 +52,26 @@ bool AgreeToQuit(State& g) {
     if (g.ch == 'Y' || g.ch == 'N') return g.ch == 'Y';
     WriteLn("Answer a Y or N please!");
   }
+}
+
+// What the terminal keeps after the final screen: the first lines of the best scores (or why they
+// could not be kept) and where the game's journal is.
+std::string AfterTheEnd(const std::vector<BestScore>& table,
+                        const std::optional<std::string>& unkept, const std::string& journal) {
+  constexpr std::size_t kRows = 5;
+  std::string out;
+  if (unkept) {
+    out = "gobrikboard: the best scores could not be kept: " + *unkept + "\n";
+  } else {
+    out =
+        "Best scores (\"gobrikboard --scores\" shows all " + std::to_string(table.size()) + "):\n";
+    for (const std::string& line : ScoreLines(table, kRows)) out += line + "\n";
+  }
+  if (!journal.empty())
+    out += "gobrikboard: the game's journal is " + journal + " (\"gobrikboard --replay " + journal +
+           "\" plays it back)";
+  if (out.ends_with('\n')) out.pop_back();
+  return out;
 }
 
 }  // namespace
@@ -97,7 +120,7 @@ TurnEnd Turn(State& g) {
   if (t != 7 || gobrik) {
     MoveGuy(g);
   } else {
-    titscr::Delay(kSevenMs);
+    titscr::Delay(EventMs(g, kSevenMs));
     g.gh[g.pr] = OutOfPen(g.gh[g.pr]);
   }
 
@@ -141,7 +164,7 @@ void BoardClear(State& g) {
       --g.nde[i];
       ExtraGuy(g, ClearedDotPoints(i == g.gbrk), i);
       ShowDotsEaten(g, i);
-      titscr::Delay(kDotPayMs);
+      titscr::Delay(EventMs(g, kDotPayMs));
     }
   }
   ClrScr();
@@ -167,6 +190,8 @@ void FinalScreen(const State& g) {
 
 void PlayOn(State& g, Tape& tape, bool over) {
   g.tape = &tape;
+  std::vector<BestScore> table;
+  std::optional<std::string> unkept;
   try {
     while (!over) {
       const TurnEnd end = Turn(g);
@@ -174,12 +199,16 @@ void PlayOn(State& g, Tape& tape, bool over) {
       over = end != TurnEnd::Next;
     }
     tape.Finished();
+    // Kept before the final screen waits for its key, so that a break there loses nothing.
+    unkept = KeepScores(g, table);
+    RemoveOldJournals(tape.Path());
     FinalScreen(g);
   } catch (titscr::Halted& h) {
     // Said once the terminal is given back: how to go on with the game, or why one cannot.
     if (h.abandoned && h.message.empty()) h.message = tape.Close();
     throw;
   }
+  titscr::SayAtEnd(AfterTheEnd(table, unkept, tape.Path()));
   if (std::string line = tape.Close(); !line.empty()) titscr::Halt(0, std::move(line));
 }
 

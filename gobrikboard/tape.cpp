@@ -94,6 +94,24 @@ std::string LatestUnfinished(const std::string& folder) {
   return {};
 }
 
+void RemoveOldJournals(const std::string& journal) {
+  const std::size_t slash = journal.rfind('/');
+  if (slash == std::string::npos) return;
+  const auto journals = Journals(journal.substr(0, slash));
+  // Nothing to look into while there are no more journals than finished ones are kept.
+  if (journals.size() <= kKeptJournals) return;
+  std::size_t finished = 0;
+  for (auto it = journals.rbegin(); it != journals.rend(); ++it) {
+    const std::string& path = it->second;
+    if (titscr::InUse(path)) continue;
+    std::string bytes, why;
+    if (!titscr::ReadBytes(path, kMaxJournalBytes, bytes, why)) continue;
+    const Journal j = ParseJournal(bytes);
+    if (!j.error.empty() || !j.finished) continue;
+    if (++finished > kKeptJournals) titscr::RemoveRecord(path, why);
+  }
+}
+
 void Tape::Begin(const State& g, uint64_t seed) {
   std::string folder, why;
   if (!JournalFolder(folder, why)) return Failed(why);

@@ -85,7 +85,8 @@ std::vector<std::string> Journals(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   const auto folder = dir / ".state/titscr";
   if (!std::filesystem::exists(folder)) return out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".journal") out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;
 }

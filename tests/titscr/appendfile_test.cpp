@@ -1,10 +1,13 @@
-// The toolkit's records: the state folder, files that only grow and who holds them, and running
-// a piece of a program unseen or faster.
+// The toolkit's records: the state folder, files that only grow and who holds them, a record
+// revised whole, and running a piece of a program unseen or faster.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "headless.h"
 #include "support/scratch_folder.h"
@@ -90,6 +93,49 @@ TEST(AppendFile, IsHeldByOneWriterAndGoesOnAfterItsSoundPart) {
   EXPECT_EQ(why, "longer than 13 bytes");
   EXPECT_FALSE(ReadBytes(f / "none", 100, bytes, why));
   EXPECT_EQ(why, "No such file or directory");
+}
+
+// Programs revising one record at once each see the others' changes: none is lost. A record
+// that cannot be written is left as it was.
+TEST(Record, IsRevisedByOneProgramAtATimeAndNeverHalfWritten) {
+  support::ScratchFolder f;
+  const std::string path = f / "table";
+  constexpr int kWriters = 8, kEach = 20;
+  std::vector<std::thread> writers;
+  std::atomic<int> failed{0};
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int k = 0; k < kEach; ++k) {
+        std::string why;
+        if (!ReviseRecord(
+                path, 1 << 20,
+                [&](const std::string& old) { return old + std::to_string(w) + "\n"; }, why))
+          ++failed;
+      }
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failed, 0);
+  const std::string all = support::ReadBytes(path);
+  for (int w = 0; w < kWriters; ++w) {
+    const std::string line = std::to_string(w) + "\n";
+    std::size_t n = 0;
+    for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+      if (at == 0 || all[at - 1] == '\n') ++n;
+    EXPECT_EQ(n, std::size_t{kEach}) << "writer " << w;
+  }
+
+  // Too long to be read as a record: refused, and the file stays.
+  std::string why;
+  EXPECT_FALSE(ReviseRecord(
+      path, 10, [](const std::string&) { return "lost"; }, why));
+  EXPECT_NE(why.find(path), std::string::npos) << why;
+  EXPECT_EQ(support::ReadBytes(path), all);
+  // A folder that is not there.
+  EXPECT_FALSE(ReviseRecord(
+      f / "none/table", 10, [](const std::string&) { return ""; }, why));
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+  EXPECT_TRUE(RemoveRecord(path, why)) << why;
+  EXPECT_FALSE(RemoveRecord(path, why));
 }
 
 TEST(Pace, UnseenWorkNeitherWaitsNorShowsAndLeavesTheConsoleAsItWas) {

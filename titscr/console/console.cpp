@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "the_console.h"
 
@@ -47,6 +49,12 @@ bool polled_before = false;
 std::function<std::string()>& AbandonHandler() {
   static std::function<std::string()> handler;
   return handler;
+}
+
+// What SayAtEnd was given last.
+std::string& EndWords() {
+  static std::string words;
+  return words;
 }
 
 // A small PCG32 generator: the same sequence for a seed on every platform.
@@ -425,6 +433,10 @@ void Halt(int code, std::string message) {
   throw Halted{code, std::move(message), false};
 }
 
+void SayAtEnd(std::string text) {
+  EndWords() = std::move(text);
+}
+
 void OnAbandon(std::function<std::string()> handler) {
   AbandonHandler() = std::move(handler);
 }
@@ -432,6 +444,7 @@ void OnAbandon(std::function<std::string()> handler) {
 int RunOn(Backend& backend, const std::function<void()>& program,
           const std::function<void()>& restore) {
   Attach(&backend);
+  EndWords().clear();
   ch = 'Y';
   int code = 0;
   std::string message;
@@ -453,6 +466,7 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   if (abandoned && AbandonHandler()) backend.Uninterrupted([&] { kept = AbandonHandler()(); });
   if (!kept.empty()) backend.Say(kept);
   if (!message.empty()) backend.Say(message);
+  if (!EndWords().empty()) backend.Say(std::exchange(EndWords(), {}));
   return code;
 }
 

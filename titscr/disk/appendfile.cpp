@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "dos.h"
 
@@ -35,16 +36,18 @@ bool MakeFolders(const std::string& path, std::string& why) {
 
 }  // namespace
 
-bool StateFolder(std::string& folder, std::string& why) {
+std::string StateFolderName() {
   const std::string state = GetEnv("XDG_STATE_HOME");
   const std::string home = GetEnv("HOME");
   // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-  if (!state.empty() && state[0] == '/') {
-    folder = state + "/titscr";
-  } else if (!home.empty()) {
-    folder = home + "/.local/state/titscr";
-  } else {
-    folder.clear();
+  if (!state.empty() && state[0] == '/') return state + "/titscr";
+  if (!home.empty()) return home + "/.local/state/titscr";
+  return {};
+}
+
+bool StateFolder(std::string& folder, std::string& why) {
+  folder = StateFolderName();
+  if (folder.empty()) {
     why = "neither XDG_STATE_HOME nor HOME is set";
     return false;
   }
@@ -85,6 +88,47 @@ bool InUse(const std::string& path) {
   const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
   return held;
+}
+
+bool ReviseRecord(const std::string& path, std::size_t limit,
+                  const std::function<std::string(const std::string&)>& change, std::string& why) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  // The folder's lock, not the file's: the rename puts a new file in its place.
+  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) {
+    why = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  constexpr int kTries = 100;  // 10 ms apart
+  int tries = 0;
+  while (flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && ++tries < kTries) {
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  bool ok = tries < kTries;
+  if (!ok) why = path + ": in use by another program";
+  std::string bytes;
+  if (ok && !ReadBytes(path, limit, bytes, why)) {
+    ok = why == std::strerror(ENOENT);  // no record yet
+    if (!ok) why = path + ": " + why;
+  }
+  if (ok) {
+    TextFile out;
+    out.Assign(path);
+    ok = out.Rewrite(TextFile::Link::Replace);
+    if (ok) out.Write(change(bytes));
+    if (ok) ok = out.Close();
+    if (!ok) why = path + ": " + out.Reason();
+  }
+  close(lock);  // and with it the lock
+  return ok;
+}
+
+bool RemoveRecord(const std::string& path, std::string& why) {
+  if (unlink(path.c_str()) == 0) return true;
+  why = std::strerror(errno);
+  return false;
 }
 
 AppendFile::~AppendFile() {

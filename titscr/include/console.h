@@ -173,6 +173,10 @@ int Run(const std::function<void()>& program, Display display = Display::Automat
 // is written on standard error once the terminal is restored.
 [[noreturn]] void Halt(int code, std::string message = {});
 
+// Leaves `text` (lines in UTF-8, LF between them) to be written on standard error once the
+// terminal is given back at the program's end, after its last screen; the latest call wins.
+void SayAtEnd(std::string text);
+
 // What Halt throws; only Run (and the headless runner) catch it.
 struct Halted {
   int code;
