@@ -21,13 +21,10 @@ using namespace titscr;
 
 namespace {
 
-// Where the sample data file is installed, or copied in the build tree, beside the program;
-// what to say when there is none.
+// The sample data file, or what to say when there is none.
 std::string SamplePath() {
-  const std::string home = ProgramFolder();
-  const std::string found =
-      home.empty() ? std::string() : FSearch(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
-  return found.empty() ? "(none found: the sample was not installed)" : FExpand(found);
+  const std::string found = SampleFile();
+  return found.empty() ? "(none found: the sample was not installed)" : found;
 }
 
 About Blathermill() {

@@ -13,6 +13,10 @@ inline constexpr const char* kCredit = "a rainy afternoon and a bottomless pot o
 
 struct State;
 
+// The sample data file installed with the program (or copied in the build tree), found from the
+// program's own folder, as a full path; empty when there is none.
+std::string SampleFile();
+
 // Runs the whole program on `g`: the title screen, a fresh set of lists (those of the data file
 // `file` when one is named, loaded as the menu's load does), the menu, the goodbye.
 void Menu(State& g, const std::string& file = {});

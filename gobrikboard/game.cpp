@@ -222,6 +222,11 @@ void PlayGame(const Seats& computers) {
   // Looked for before the title, so that a game that cannot be played asks for nothing first.
   g.bfn = FindBoard(BoardPlaces());
   ClrScr();
+  // The title tells a newcomer how to seat the computer, how to play and what the panel says.
+  titscr::SetTitleNotes({"Names: one that begins with * is a computer player (*HAL).",
+                         "Keys: any key stops the dice, arrows or 2 4 6 8 step, Q quits.",
+                         "Panel: L lives, ND dots eaten, NDL dots left on the board,",
+                         "FM fruit turns left, PPM pellet turns left. See --help."});
   bool large_screen = false;  // never offered
   titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, large_screen);
   Setup(g);

@@ -544,15 +544,19 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
 #ifdef TITSCR_TEST_DESKTOP_DATADIR
   // A desktop's menu starts the installed program by the full path its entry names, into its
   // window, under the icon installed beside it.
+  // blathermill's begins with the sample's lists, so that its sentences are a choice away.
   const struct {
     std::string name;
     fs::path program;
-  } entries[] = {{"blathermill", first / BLATHERMILL_BINDIR / "blathermill"},
-                 {"gobrikboard", first / GOBRIKBOARD_BINDIR / "gobrikboard"}};
+    std::string after;
+  } entries[] = {{"blathermill", first / BLATHERMILL_BINDIR / "blathermill",
+                  " " + (first / BLATHERMILL_DATADIR / "SAMPLE.BMD").string()},
+                 {"gobrikboard", first / GOBRIKBOARD_BINDIR / "gobrikboard", ""}};
   for (const auto& e : entries) {
     const fs::path share = first / TITSCR_TEST_DESKTOP_DATADIR;
     const std::string entry = Slurp(share / "applications" / (e.name + ".desktop"));
-    EXPECT_NE(entry.find("\nExec=" + e.program.string() + " --window\n"), std::string::npos)
+    EXPECT_NE(entry.find("\nExec=" + e.program.string() + " --window" + e.after + "\n"),
+              std::string::npos)
         << entry;
     EXPECT_NE(entry.find("\nIcon=" + e.name + "\n"), std::string::npos) << entry;
     for (const char* size : {"16x16", "48x48", "256x256"})

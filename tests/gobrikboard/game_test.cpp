@@ -319,6 +319,16 @@ TEST_F(SetupTest, TheSetupScreen) {
   EXPECT_EQ(hl::Row(17).substr(0, 13), "Press any key");
 }
 
+// The title says, before the names are asked, how to seat the computer and which keys play.
+TEST(WholeGame, TheTitleSaysHowToPlay) {
+  hl::Start();
+  hl::SetIdleLimit(1000);
+  EXPECT_EQ(hl::RunProgram(Game), 129);
+  EXPECT_EQ(hl::Text(15, 13, 58), "Names: one that begins with * is a computer player (*HAL).");
+  EXPECT_EQ(hl::Text(15, 15, 62), "Keys: any key stops the dice, arrows or 2 4 6 8 step, Q quits.");
+  EXPECT_EQ(hl::Text(15, 16, 6), "Panel:");
+}
+
 TEST(WholeGame, FromTheTitleToTheScores) {
   hl::Start();
   ScratchFolder folder;
