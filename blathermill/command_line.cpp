@@ -125,8 +125,8 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   uint64_t n = 0;
   if (!ParseCount(count, n))
     return BadUsage(about, "invalid number of sentences: '" + std::string(count) + "'");
-  if (const std::string why = SeedProblem(); !why.empty()) {
-    std::cerr << about.name << ": " << why << '\n';
+  if (const Outcome seed = CheckSeed(); !seed) {
+    std::cerr << about.name << ": " << seed.why() << '\n';
     return kBadSeedExit;
   }
   const std::string path = DataFileNamed(name);
@@ -153,9 +153,8 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   Randomize();
   for (uint64_t i = 0; i < n; ++i)
     if (!PrintLine(Sentence(g))) break;
-  std::string why;
-  if (!FlushOutput(why)) {
-    std::cerr << about.name << ": cannot write the sentences: " << why << '\n';
+  if (const Outcome flushed = FlushOutput(); !flushed) {
+    std::cerr << about.name << ": cannot write the sentences: " << flushed.why() << '\n';
     return 1;
   }
   return 0;
@@ -166,9 +165,10 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
 int CommandLine(const std::vector<std::string_view>& args) {
   const About about = Blathermill();
   if (AsksAbout(args)) return AnswerCommandLine(about, args);
-  const GivenOptions given = ParseOptions(
+  const Result<GivenOptions> parsed = ParseOptions(
       args, {{"--window"}, {"--sentences", Option::kValue, "needs a number and a data file"}});
-  if (given.problem) return BadUsage(about, *given.problem);
+  if (!parsed) return BadUsage(about, parsed.why());
+  const GivenOptions& given = *parsed;
   if (given.operands.size() > 1) return BadUsage(about, NotUnderstood(given.operands[1]));
   const std::optional<std::string_view> file =
       given.operands.empty() ? std::nullopt : std::optional(given.operands[0]);
@@ -191,7 +191,8 @@ int CommandLine(const std::vector<std::string_view>& args) {
     }
     in.Close();
   }
-  return Run([&path] { MainWith(path); }, given.Has("--window") ? Display::Window : Display::Automatic);
+  return Run([&path] { MainWith(path); },
+             given.Has("--window") ? Display::Window : Display::Automatic);
 }
 
 }  // namespace blathermill

@@ -177,7 +177,7 @@ int CommandLine(const std::vector<std::string_view>& args) {
           "build without the window; 128 + the signal after Ctrl-C (130), Ctrl-\\ (131), a\n"
           "hang-up (129, closing the window too) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
-  const titscr::GivenOptions given =
+  const titscr::Result<titscr::GivenOptions> given =
       titscr::ParseOptions(args, {{"--window"},
                                   {"--strength", titscr::Option::kValue, "needs 1, 2 or 3"},
                                   {"--pace", titscr::Option::kValue, "needs slow, normal or fast"},
@@ -186,10 +186,10 @@ int CommandLine(const std::vector<std::string_view>& args) {
                                   {"--speed", titscr::Option::kValue, "needs a number"},
                                   {"--scores"}});
   if (titscr::AsksAbout(args)) return titscr::AnswerCommandLine(about, args);
-  if (given.problem) return titscr::BadUsage(about, *given.problem);
-  if (!given.operands.empty())
-    return titscr::BadUsage(about, titscr::NotUnderstood(given.operands[0]));
-  return Act(about, given);
+  if (!given) return titscr::BadUsage(about, given.why());
+  if (!given->operands.empty())
+    return titscr::BadUsage(about, titscr::NotUnderstood(given->operands[0]));
+  return Act(about, *given);
 }
 
 }  // namespace gobrik

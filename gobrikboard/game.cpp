@@ -2,7 +2,6 @@
 // agrees to quit, and the final scores.
 #include "game.h"
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "rules.h"
 #include "scores.h"
 #include "scoring.h"
+#include "takes.h"
 #include "tape.h"
 #include "titscr.h"
 #include "version.h"
@@ -56,16 +56,16 @@ bool AgreeToQuit(State& g) {
 
 // What the terminal keeps after the final screen: the first lines of the best scores (or why they
 // could not be kept) and where the game's journal is.
-std::string AfterTheEnd(const std::vector<BestScore>& table,
-                        const std::optional<std::string>& unkept, const std::string& journal) {
+std::string AfterTheEnd(const titscr::Result<std::vector<BestScore>>& table,
+                        const std::string& journal) {
   constexpr std::size_t kRows = 5;
   std::string out;
-  if (unkept) {
-    out = "gobrikboard: the best scores could not be kept: " + *unkept + "\n";
+  if (!table) {
+    out = "gobrikboard: the best scores could not be kept: " + table.why() + "\n";
   } else {
     out =
-        "Best scores (\"gobrikboard --scores\" shows all " + std::to_string(table.size()) + "):\n";
-    for (const std::string& line : ScoreLines(table, kRows)) out += line + "\n";
+        "Best scores (\"gobrikboard --scores\" shows all " + std::to_string(table->size()) + "):\n";
+    for (const std::string& line : ScoreLines(*table, kRows)) out += line + "\n";
   }
   if (!journal.empty())
     out += "gobrikboard: the game's journal is " + journal + " (\"gobrikboard --replay " + journal +
@@ -190,8 +190,7 @@ void FinalScreen(const State& g) {
 
 void PlayOn(State& g, Tape& tape, bool over) {
   g.tape = &tape;
-  std::vector<BestScore> table;
-  std::optional<std::string> unkept;
+  titscr::Result<std::vector<BestScore>> table = titscr::Failure{"the game did not finish"};
   try {
     while (!over) {
       const TurnEnd end = Turn(g);
@@ -200,7 +199,7 @@ void PlayOn(State& g, Tape& tape, bool over) {
     }
     tape.Finished();
     // Kept before the final screen waits for its key, so that a break there loses nothing.
-    unkept = KeepScores(g, table);
+    table = KeepScores(g);
     RemoveOldJournals(tape.Path());
     FinalScreen(g);
   } catch (titscr::Halted& h) {
@@ -208,7 +207,7 @@ void PlayOn(State& g, Tape& tape, bool over) {
     if (h.abandoned && h.message.empty()) h.message = tape.Close();
     throw;
   }
-  titscr::SayAtEnd(AfterTheEnd(table, unkept, tape.Path()));
+  titscr::SayAtEnd(AfterTheEnd(table, tape.Path()));
   if (std::string line = tape.Close(); !line.empty()) titscr::Halt(0, std::move(line));
 }
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <utility>
 
@@ -397,13 +396,13 @@ bool SeedFromEnvironment(int64_t& seed, bool& bad) {
 
 }  // namespace
 
-std::string SeedProblem() {
+Outcome CheckSeed() {
   int64_t seed = 0;
   bool bad = false;
   SeedFromEnvironment(seed, bad);
-  if (!bad) return {};
-  return "TITSCR_SEED is not a whole number of 64 bits: '" +
-         std::string(std::getenv("TITSCR_SEED")) + "'";
+  if (!bad) return Outcome::Ok();
+  return Failure{"TITSCR_SEED is not a whole number of 64 bits: '" +
+                 std::string(std::getenv("TITSCR_SEED")) + "'"};
 }
 
 void Randomize() {
@@ -415,7 +414,7 @@ void Randomize() {
   }
   // The programs refuse such a seed before they start; one that reaches here would otherwise
   // pass for a repeatable run.
-  if (bad) Halt(kBadSeedExit, SeedProblem());
+  if (bad) Halt(kBadSeedExit, CheckSeed().why());
   SeedBoth(TheConsole().backend->ClockSeed());
 }
 
@@ -468,10 +467,6 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   if (!message.empty()) backend.Say(message);
   if (!EndWords().empty()) backend.Say(std::exchange(EndWords(), {}));
   return code;
-}
-
-void Backend::Say(const std::string& line) {
-  std::cerr << line << '\n';
 }
 
 }  // namespace titscr

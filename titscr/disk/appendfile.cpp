@@ -18,20 +18,17 @@ namespace titscr {
 namespace {
 
 // Makes `path` and the folders above it that are missing, private to the user.
-bool MakeFolders(const std::string& path, std::string& why) {
+Outcome MakeFolders(const std::string& path) {
   for (std::size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
     if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    why = part + ": " + std::strerror(errno);
-    return false;
+    return Failure{part + ": " + std::strerror(errno)};
   }
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    why = path + ": " + std::strerror(errno ? errno : ENOTDIR);
-    return false;
-  }
-  return true;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Failure{path + ": " + std::strerror(errno ? errno : ENOTDIR)};
+  return Outcome::Ok();
 }
 
 }  // namespace
@@ -45,41 +42,35 @@ std::string StateFolderName() {
   return {};
 }
 
-bool StateFolder(std::string& folder, std::string& why) {
-  folder = StateFolderName();
-  if (folder.empty()) {
-    why = "neither XDG_STATE_HOME nor HOME is set";
-    return false;
-  }
-  return MakeFolders(folder, why);
+Result<std::string> StateFolder() {
+  const std::string folder = StateFolderName();
+  if (folder.empty()) return Failure{"neither XDG_STATE_HOME nor HOME is set"};
+  if (Outcome made = MakeFolders(folder); !made) return Failure{made.why()};
+  return folder;
 }
 
-bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why) {
-  bytes.clear();
+Result<std::string> ReadBytes(const std::string& path, std::size_t limit) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Failure{std::strerror(errno)};
+  std::string bytes;
   char buf[65536];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = std::strerror(errno);
+      const int error = errno;
       close(fd);
-      return false;
+      return Failure{std::strerror(error)};
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > limit) {
-      why = "longer than " + std::to_string(limit) + " bytes";
       close(fd);
-      return false;
+      return Failure{"longer than " + std::to_string(limit) + " bytes"};
     }
   }
   close(fd);
-  return true;
+  return bytes;
 }
 
 bool InUse(const std::string& path) {
@@ -90,45 +81,53 @@ bool InUse(const std::string& path) {
   return held;
 }
 
-bool ReviseRecord(const std::string& path, std::size_t limit,
-                  const std::function<std::string(const std::string&)>& change, std::string& why) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  // The folder's lock, not the file's: the rename puts a new file in its place.
-  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0) {
-    why = folder + ": " + std::strerror(errno);
-    return false;
-  }
+namespace {
+
+// Takes the lock `fd` stands for, waiting up to a second while another program holds it.
+Outcome Lock(int fd, const std::string& what) {
   constexpr int kTries = 100;  // 10 ms apart
-  int tries = 0;
-  while (flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && ++tries < kTries) {
+  for (int tries = 1;; ++tries) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return Outcome::Ok();
+    if (errno != EWOULDBLOCK) return Failure{what + ": " + std::strerror(errno)};
+    if (tries == kTries) return Failure{what + ": in use by another program"};
     const timespec pause{0, 10'000'000};
     nanosleep(&pause, nullptr);
   }
-  bool ok = tries < kTries;
-  if (!ok) why = path + ": in use by another program";
-  std::string bytes;
-  if (ok && !ReadBytes(path, limit, bytes, why)) {
-    ok = why == std::strerror(ENOENT);  // no record yet
-    if (!ok) why = path + ": " + why;
-  }
-  if (ok) {
-    TextFile out;
-    out.Assign(path);
-    ok = out.Rewrite(TextFile::Link::Replace);
-    if (ok) out.Write(change(bytes));
-    if (ok) ok = out.Close();
-    if (!ok) why = path + ": " + out.Reason();
-  }
-  close(lock);  // and with it the lock
-  return ok;
 }
 
-bool RemoveRecord(const std::string& path, std::string& why) {
-  if (unlink(path.c_str()) == 0) return true;
-  why = std::strerror(errno);
-  return false;
+// Revises `path` under the lock of its folder, which the caller holds.
+Outcome Revise(const std::string& path, std::size_t limit,
+               const std::function<std::string(const std::string&)>& change) {
+  Result<std::string> old = ReadBytes(path, limit);
+  // No record yet: it begins empty.
+  if (!old && old.why() != std::strerror(ENOENT)) return Failure{path + ": " + old.why()};
+  TextFile out;
+  out.Assign(path);
+  if (out.Rewrite(TextFile::Link::Replace)) {
+    out.Write(change(old ? *old : std::string()));
+    if (out.Close()) return Outcome::Ok();
+  }
+  return Failure{path + ": " + out.Reason()};
+}
+
+}  // namespace
+
+Outcome ReviseRecord(const std::string& path, std::size_t limit,
+                     const std::function<std::string(const std::string&)>& change) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  // The folder's lock, not the file's: the rename puts a new file in the file's place.
+  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) return Failure{folder + ": " + std::strerror(errno)};
+  Outcome done = Lock(lock, path);
+  if (done) done = Revise(path, limit, change);
+  close(lock);  // and with it the lock
+  return done;
+}
+
+Outcome RemoveRecord(const std::string& path) {
+  if (unlink(path.c_str()) == 0) return Outcome::Ok();
+  return Failure{std::strerror(errno)};
 }
 
 AppendFile::~AppendFile() {

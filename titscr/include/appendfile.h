@@ -2,9 +2,9 @@
 // lines reach the disk without the program waiting for it, reading a whole file at once, and a
 // small file revised whole by one program at a time.
 //
-// Failure: StateFolder, ReadBytes, ReviseRecord and RemoveRecord answer with false and the reason;
-// an AppendFile keeps its first failure (Ok() false, Reason() the system's words) and never ends
-// the program.
+// Failure: StateFolder, ReadBytes, ReviseRecord and RemoveRecord give a Result or an Outcome with
+// the reason; an AppendFile keeps its first failure (Ok() false, Reason() the system's words) and
+// never ends the program.
 #pragma once
 
 #include <condition_variable>
@@ -15,18 +15,20 @@
 #include <string_view>
 #include <thread>
 
+#include "result.h"
+
 namespace titscr {
 
 // The folder for the toolkit's programs' records of this user: $XDG_STATE_HOME/titscr, else
-// ~/.local/state/titscr, made private to the user when it is missing. False with the reason in
-// `why` when it cannot be made; `folder` names it either way (without the closing "/").
-bool StateFolder(std::string& folder, std::string& why);
+// ~/.local/state/titscr, made private to the user when it is missing; named without the closing
+// "/". The reason, naming the folder, when it cannot be made.
+Result<std::string> StateFolder();
 // The state folder's name, made or not; empty when neither XDG_STATE_HOME nor HOME says.
 std::string StateFolderName();
 
-// Reads the whole file `path`, at most `limit` bytes, into `bytes`. False with the system's reason
-// in `why` (or that it is longer than the limit).
-bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why);
+// The whole file `path`, at most `limit` bytes; the system's reason (or that it is longer than
+// the limit) when it cannot be read.
+Result<std::string> ReadBytes(const std::string& path, std::size_t limit);
 
 // Whether a program holds `path` open as an AppendFile now.
 bool InUse(const std::string& path);
@@ -35,11 +37,11 @@ bool InUse(const std::string& path);
 // bytes ("" when there is none yet), one program at a time: another that revises a record in the
 // same folder meanwhile waits, for a second at most. The new bytes reach the disk in a temporary
 // file that is renamed over the old one, so a crash leaves the old file or the new, never a mix.
-// False with the reason in `why`; the old file is then as it was.
-bool ReviseRecord(const std::string& path, std::size_t limit,
-                  const std::function<std::string(const std::string&)>& change, std::string& why);
-// Removes the record file `path`; false with the system's reason.
-bool RemoveRecord(const std::string& path, std::string& why);
+// The reason when it could not be done; the old file is then as it was.
+Outcome ReviseRecord(const std::string& path, std::size_t limit,
+                     const std::function<std::string(const std::string&)>& change);
+// Removes the record file `path`; the system's reason when it cannot.
+Outcome RemoveRecord(const std::string& path);
 
 // A file written only at its end, held by one program at a time. What Append writes is in the
 // system at once (a crash of the program loses none of it); Sync has it reach the disk on a

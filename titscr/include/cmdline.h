@@ -2,8 +2,9 @@
 // options with their values as GNU programs take them, a usage line for anything not understood,
 // and plain lines on standard output for work done without the screen.
 //
-// Failure: what cannot be understood comes back as the problem of ParseOptions, said in one line
-// by BadUsage; an answer that cannot be written is one line on standard error and exit code 1.
+// Failure: what cannot be understood comes back as the reason of ParseOptions's Result, said in
+// one line by BadUsage; an answer that cannot be written is one line on standard error and exit
+// code 1.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "result.h"
 
 namespace titscr {
 
@@ -35,11 +38,10 @@ struct Option {
 };
 
 // What a command line gave: each option once, in the order given, with its value when it has
-// one, and the operands; or the problem with it, said as GNU programs say it.
+// one, and the operands.
 struct GivenOptions {
   std::vector<std::pair<std::string_view, std::optional<std::string_view>>> options;
   std::vector<std::string_view> operands;
-  std::optional<std::string> problem;
 
   // Whether option `name` was given.
   bool Has(std::string_view name) const;
@@ -50,9 +52,10 @@ struct GivenOptions {
 // Reads `args` against `options`. A value follows its option as "--name=value" or as the next
 // argument, unless that begins with "--" (which names an option, not a value); "--" ends the
 // options. Anything else beginning with "-" (but "-" alone) is an option not understood; an
-// option given twice is a problem whatever its first value was.
-GivenOptions ParseOptions(const std::vector<std::string_view>& args,
-                          const std::vector<Option>& options);
+// option given twice is refused whatever its first value was. What is wrong is said as GNU
+// programs say it.
+Result<GivenOptions> ParseOptions(const std::vector<std::string_view>& args,
+                                  const std::vector<Option>& options);
 
 // Whether the command line asks for --help or --version (-h, -V) in its first argument.
 bool AsksAbout(const std::vector<std::string_view>& args);
@@ -71,7 +74,7 @@ std::string Utf8(std::string_view cp437);
 // Writes code page 437 text on standard output in UTF-8 and ends the line with LF. False once
 // standard output has failed.
 bool PrintLine(std::string_view cp437);
-// Pushes out what PrintLine wrote; false with the system's reason when it could not be written.
-bool FlushOutput(std::string& why);
+// Pushes out what PrintLine wrote; the system's reason when it could not be written.
+Outcome FlushOutput();
 
 }  // namespace titscr

@@ -1,8 +1,8 @@
-// The 256 code page 437 glyphs of the PC's text mode, 8x16 pixels each, taken from console fonts
-// by each byte's Unicode code point.
+// Building the PC's 256 code page 437 glyphs, 8x16 pixels each, from console fonts, by each
+// byte's Unicode code point.
 //
 // Failure: BuildPcFont and LoadPcFont say which characters no font has, or which font file
-// could not be read, and give false.
+// could not be read.
 #pragma once
 
 #include <array>
@@ -10,15 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "font.h"
 #include "psf.h"
+#include "result.h"
 
 namespace titscr {
-
-struct PcFont {
-  static constexpr int kWidth = 8, kHeight = 16;
-  // Row y of the glyph of byte b, its leftmost pixel in the top bit.
-  std::array<std::array<uint8_t, kHeight>, 256> rows{};
-};
 
 // The fonts the window looks for, in order: each character comes from the first that has it. The
 // VGA glyphs of console-setup-linux: FullGreek-VGA16 has the symbols and Greek letters of code
@@ -32,10 +28,9 @@ const std::vector<std::string>& PcFontFolders();
 char32_t PcFontCodePoint(uint8_t b);
 char32_t PcFontStandIn(char32_t c);
 
-// Fills `out` from `fonts` (8x16 each, in order of preference); false with the bytes no font
-// has in `why`.
-bool BuildPcFont(const std::vector<const PsfFont*>& fonts, PcFont& out, std::string& why);
-// Loads the fonts of PcFontFiles from the first folder that has them, then builds `out`.
-bool LoadPcFont(PcFont& out, std::string& why);
+// The glyphs from `fonts` (8x16 each, in order of preference), or the bytes no font has.
+Result<PcFont> BuildPcFont(const std::vector<const PsfFont*>& fonts);
+// Loads the fonts of PcFontFiles from the first folder that has them, then builds the glyphs.
+Result<PcFont> LoadPcFont();
 
 }  // namespace titscr

@@ -1,13 +1,12 @@
 // The best scores of finished games: a small table of its own in the user's state folder (not the
 // journals, which may be removed), read, merged and written whole, and its lines for a terminal.
 //
-// Failure: a table that cannot be read or written never stops a game: KeepScores gives the
-// reason, which the game says at its end. Lines of the file that are not understood are passed
-// over, so that a damaged table still shows what it can.
+// Failure: a table that cannot be read or written never stops a game: KeepScores gives a Result
+// with the reason, which the game says at its end. Lines of the file that are not understood are
+// passed over, so that a damaged table still shows what it can.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,14 +40,10 @@ std::vector<BestScore> WithGame(std::vector<BestScore> table, const State& g,
 std::vector<std::string> ScoreLines(const std::vector<BestScore>& table, std::size_t rows);
 
 // Where the table is kept: the file in the state folder, or the reason there is none.
-struct ScoresPlace {
-  std::string path;
-  std::optional<std::string> problem;
-};
-ScoresPlace ScoresFile();
-// Adds the players of the finished game `g` to the table in the state folder, into `table`;
-// the reason when it could not be kept.
-std::optional<std::string> KeepScores(const State& g, std::vector<BestScore>& table);
+titscr::Result<std::string> ScoresFile();
+// Adds the players of the finished game `g` to the table in the state folder; the table as it
+// now stands, or the reason it could not be kept.
+titscr::Result<std::vector<BestScore>> KeepScores(const State& g);
 // gobrikboard --scores: the whole table on standard output; the exit code.
 int PrintScores();
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pcfont.h"
+#include "font.h"
 #include "screen.h"
 
 namespace titscr {

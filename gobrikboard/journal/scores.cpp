@@ -117,48 +117,47 @@ std::vector<std::string> ScoreLines(const std::vector<BestScore>& table, std::si
   return lines;
 }
 
-ScoresPlace ScoresFile() {
-  std::string folder, why;
-  if (!titscr::StateFolder(folder, why)) return {folder, why};
-  return {folder + "/gobrikboard.scores", std::nullopt};
+titscr::Result<std::string> ScoresFile() {
+  titscr::Result<std::string> folder = titscr::StateFolder();
+  if (!folder) return folder;
+  return *folder + "/gobrikboard.scores";
 }
 
-std::optional<std::string> KeepScores(const State& g, std::vector<BestScore>& table) {
-  const ScoresPlace place = ScoresFile();
-  if (place.problem) return place.problem;
+titscr::Result<std::vector<BestScore>> KeepScores(const State& g) {
+  const titscr::Result<std::string> path = ScoresFile();
+  if (!path) return titscr::Failure{path.why()};
   const std::string date = Today();
-  std::string why;
-  const bool kept = titscr::ReviseRecord(
-      place.path, kMaxFileBytes,
-      [&](const std::string& bytes) {
+  std::vector<BestScore> table;
+  const titscr::Outcome kept =
+      titscr::ReviseRecord(*path, kMaxFileBytes, [&](const std::string& bytes) {
         table = WithGame(ParseScores(bytes), g, date);
         return FormatScores(table);
-      },
-      why);
-  if (!kept) return why;
-  return std::nullopt;
+      });
+  if (!kept) return titscr::Failure{kept.why()};
+  return table;
 }
 
 int PrintScores() {
-  const ScoresPlace place = ScoresFile();
-  if (place.problem) {
-    std::cerr << "gobrikboard: no best scores: " << *place.problem << '\n';
+  const titscr::Result<std::string> path = ScoresFile();
+  if (!path) {
+    std::cerr << "gobrikboard: no best scores: " << path.why() << '\n';
     return 1;
   }
-  std::string bytes, why;
-  if (!titscr::ReadBytes(place.path, kMaxFileBytes, bytes, why) && why != std::strerror(ENOENT)) {
-    std::cerr << "gobrikboard: cannot read " << place.path << ": " << why << '\n';
+  const titscr::Result<std::string> bytes = titscr::ReadBytes(*path, kMaxFileBytes);
+  if (!bytes && bytes.why() != std::strerror(ENOENT)) {
+    std::cerr << "gobrikboard: cannot read " << *path << ": " << bytes.why() << '\n';
     return 1;
   }
-  const std::vector<BestScore> table = ParseScores(bytes);
-  std::string out = "Best scores, kept in " + place.path + ":\n";
+  const std::vector<BestScore> table = ParseScores(bytes ? *bytes : std::string());
+  std::string out = "Best scores, kept in " + *path + ":\n";
   if (table.empty())
     out += "(none yet: a game's scores are kept once it is finished)\n";
   else
     for (const std::string& line : ScoreLines(table, table.size())) out += line + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
-  if (titscr::FlushOutput(why)) return 0;
-  std::cerr << "gobrikboard: cannot write the scores: " << why << '\n';
+  const titscr::Outcome written = titscr::FlushOutput();
+  if (written) return 0;
+  std::cerr << "gobrikboard: cannot write the scores: " << written.why() << '\n';
   return 1;
 }
 

@@ -1,6 +1,6 @@
-// Internal header, not installed.
-// The headless backend of the tests: scripted keys, a virtual clock whose waits return at once,
-// and the screen model open for reading.
+// Internal header, not installed: the console of the tests, run on the headless device: scripted
+// keys, a virtual clock whose waits return at once, and the screen model open for reading. Only
+// tests, fuzz targets and benchmarks link it; the programs never do.
 //
 // Failure: as the terminal's: once the script is used up, a wait for a key ends the program as an
 // end of input would (a Halt that RunProgram turns into its exit code).
