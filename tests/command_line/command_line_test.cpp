@@ -582,6 +582,26 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
       Run(mill.string(), {"--sentences", "2", (sample.parent_path() / "SAMPLE").string()});
   EXPECT_EQ(sentences.code, 0) << sentences.err;
   EXPECT_EQ(Lines(sentences.out), 2u);
+
+  // The uninstall the README gives takes away every file and folder the install made, and
+  // nothing of the prefix's own.
+  const fs::path again = dir_ / "again";
+  fs::create_directories(again / "bin");
+  std::ofstream(again / "bin/mine") << "the user's own\n";
+  ASSERT_EQ(std::system(("'" + std::string(TITSCR_TEST_CMAKE) + "' --install '" +
+                         TITSCR_TEST_BUILD_DIR + "' --prefix '" + again.string() + "' >/dev/null")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(fs::exists(again / GOBRIKBOARD_BINDIR / "gobrikboard"));
+  ASSERT_EQ(std::system(("'" + std::string(TITSCR_TEST_DATA_DIR) + "/../scripts/uninstall.sh' '" +
+                         TITSCR_TEST_BUILD_DIR + "' >/dev/null")
+                            .c_str()),
+            0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(again))
+    left.push_back(e.path().lexically_relative(again).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin", "bin/mine"}));
 }
 
 // A program copied away from its data says in --help that it found none, rather than name a

@@ -442,22 +442,27 @@ TEST_F(SharedPlayTest, APlayerPlaysAWatcherCannotTypeAndAnOutsiderIsRefused) {
   const std::string tmux = "tmux -f /dev/null -S '" + Socket() + "' ";
   const std::string game = "env XDG_STATE_HOME='" + (dir_ / ".state").string() +
                            "' TITSCR_SEED=3 '" + GOBRIKBOARD_PATH + "'";
-  ASSERT_EQ(
-      As(host_, "cd '" + dir_.string() + "' && " + tmux + "new -d -s game -x 80 -y 25 \"" + game +
-                    "\" && chgrp " + group_ + " '" + Socket() + "' && chmod 660 '" + Socket() +
-                    "' && " + tmux + "set -g status off && " + tmux + "server-access -a " +
-                    player_ + " && " + tmux + "server-access -a -r " + watcher_),
-      0);
+  ASSERT_EQ(As(host_, "cd '" + dir_.string() + "' && " + tmux + "new -d -s game -x 80 -y 25 \"" +
+                          game + "\" && chgrp " + group_ + " '" + Socket() + "' && chmod 660 '" +
+                          Socket() + "' && " + tmux + "set -g status off"),
+            0);
+  // What a client says that cannot attach (tmux 3.3a ends with 0 even then), caught by root
+  // outside that user's own shell.
+  const auto refusal = [&](const std::string& user) {
+    const std::string said = (dir_ / "refused.txt").string();
+    (void)std::system(("runuser -u " + user + " -- tmux -S '" + Socket() + "' attach -t game " +
+                       "</dev/null >'" + said + "' 2>&1")
+                          .c_str());
+    return support::ReadBytes(said);
+  };
+  // A player in the group, not let in yet, is refused by tmux itself.
+  EXPECT_NE(refusal(player_).find("access not allowed"), std::string::npos) << refusal(player_);
+  ASSERT_EQ(As(host_, tmux + "server-access -a " + player_ + " && " + tmux +
+                          "server-access -a -r " + watcher_),
+            0);
 
   // The outsider cannot reach the socket at all.
-  const std::string refused = (dir_ / "refused.txt").string();
-  // (What it says is caught by root, outside the outsider's own shell.)
-  EXPECT_NE(std::system(("runuser -u " + outsider_ + " -- tmux -S '" + Socket() +
-                         "' attach -t game >'" + refused + "' 2>&1")
-                            .c_str()),
-            0);
-  EXPECT_NE(support::ReadBytes(refused).find("Permission denied"), std::string::npos)
-      << support::ReadBytes(refused);
+  EXPECT_NE(refusal(outsider_).find("Permission denied"), std::string::npos) << refusal(outsider_);
 
   // The player starts the game and plays a turn of Ann's and Bob's.
   auto p = Client(player_);
