@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     for (const uint64_t l : lengths) total += l;
     std::printf("%-7s %8.1f m %8.1f m %8.1f m %12.2f %8ld %8.1f%s\n", pace.name,
                 Minutes(lengths[lengths.size() / 2]), Minutes(lengths.front()),
-                Minutes(lengths.back()), static_cast<double>(total) / 1000.0 / turns,
-                turns / games, static_cast<double>(boards) / games,
+                Minutes(lengths.back()), static_cast<double>(total) / 1000.0 / turns, turns / games,
+                static_cast<double>(boards) / games,
                 capped ? " (some games cut at the turn limit)" : "");
   }
   return 0;

@@ -20,7 +20,7 @@ struct ComputerGame {
   int players = 4;
   long seed = 1;
   int max_turns = 1000;
-  int strength = kStrongest;  // of every computer
+  int strength = kStrongest;                                 // of every computer
   int spin_ms = Seats{}.spin_ms, step_ms = Seats{}.step_ms;  // their pace
   // The key for a step; the strategy when empty.
   std::function<char(const State&, int steps_left)> pick;
