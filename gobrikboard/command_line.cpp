@@ -78,8 +78,10 @@ int Act(const titscr::About& about, const titscr::GivenOptions& given) {
     if (given.Has("--window")) return bad("option '--scores' goes alone");
     return PrintScores();
   }
-  if (alone == "--resume")
-    return Resume(std::string(given.Value("--resume").value_or("")), display);
+  if (alone == "--resume") {
+    const std::optional<std::string_view> journal = given.Value("--resume");
+    return Resume(journal ? std::optional<std::string>(*journal) : std::nullopt, display);
+  }
   if (alone == "--replay") return Replay(std::string(*given.Value("--replay")), speed, display);
   return titscr::Run([&] { PlayGame(seats); }, display);
 }
