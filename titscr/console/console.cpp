@@ -428,10 +428,6 @@ uint64_t RandomSeed() {
 
 // --- Running a program ---
 
-void Halt(int code, std::string message) {
-  throw Halted{code, std::move(message), false};
-}
-
 void SayAtEnd(std::string text) {
   EndWords() = std::move(text);
 }

@@ -35,7 +35,7 @@
 #include <utility>
 
 #include "backend.h"
-#include "console.h"
+#include "halt.h"
 #include "delivery.h"
 #include "handlers.h"
 #include "input.h"

@@ -15,7 +15,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "console.h"
+#include "screen_codes.h"
+#include "halt.h"
 #include "keymap.h"
 #include "screen_text.h"
 #include "sdl_api.h"
