@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "the_console.h"
 #include "visible.h"
@@ -47,6 +49,12 @@ bool polled_before = false;
 std::function<std::string()>& AbandonHandler() {
   static std::function<std::string()> handler;
   return handler;
+}
+
+// What SayAtEnd was given last.
+std::string& EndWords() {
+  static std::string words;
+  return words;
 }
 
 // A small PCG32 generator: the same sequence for a seed on every platform.
@@ -421,6 +429,10 @@ uint64_t RandomSeed() {
 
 // --- Running a program ---
 
+void SayAtEnd(std::string text) {
+  EndWords() = std::move(text);
+}
+
 void OnAbandon(std::function<std::string()> handler) {
   AbandonHandler() = std::move(handler);
 }
@@ -428,6 +440,7 @@ void OnAbandon(std::function<std::string()> handler) {
 int RunOn(Backend& backend, const std::function<void()>& program,
           const std::function<void()>& restore) {
   Attach(&backend);
+  EndWords().clear();
   ch = 'Y';
   int code = 0;
   std::string message;
@@ -450,6 +463,7 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   // The lines name files and folders, which may hold anything.
   if (!kept.empty()) backend.Say(Visible(kept));
   if (!message.empty()) backend.Say(Visible(message));
+  if (!EndWords().empty()) backend.Say(std::exchange(EndWords(), {}));
   return code;
 }
 
