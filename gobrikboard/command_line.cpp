@@ -89,7 +89,8 @@ int Act(const titscr::About& about, const titscr::GivenOptions& given) {
 // The state folder as --help names it: where this user's journals and scores are.
 std::string StateFolderShown() {
   const std::string folder = titscr::StateFolderName();
-  return folder.empty() ? "$XDG_STATE_HOME/titscr/ (else ~/.local/state/titscr/)" : folder + "/";
+  return folder.empty() ? "$XDG_STATE_HOME/titscr/ (else ~/.local/state/titscr/)"
+                        : titscr::Visible(folder) + "/";
 }
 
 }  // namespace

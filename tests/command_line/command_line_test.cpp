@@ -491,6 +491,14 @@ TEST_F(CommandLine, TextsFromOutsideAreEchoedWithTheirControlBytesVisible) {
     const Result r = Run(c.exe, c.args, c.env);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << c.what;
   }
+  // On standard output too: the best scores' file and --help's state folder.
+  const std::string state = "XDG_STATE_HOME=" + (dir_ / hostile).string();
+  const Result scores = Run(GOBRIKBOARD_PATH, {"--scores"}, {state});
+  EXPECT_EQ(scores.out.substr(0, scores.out.find('\n') + 1),
+            "Best scores, kept in " + (dir_ / shown).string() + "/titscr/gobrikboard.scores:\n");
+  const Result help = Run(GOBRIKBOARD_PATH, {"--help"}, {state});
+  EXPECT_NE(help.out.find((dir_ / shown).string() + "/titscr/"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find('\x1b'), std::string::npos) << help.out;
 }
 
 TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
