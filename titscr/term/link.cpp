@@ -53,6 +53,13 @@ void TerminalLink::Send(std::string bytes, bool query_alone) {
   }
 }
 
+uint64_t TerminalLink::OwedUntilMs() const {
+  if (pacer_.owed() == 0) return 0;
+  // One that has not answered yet may never: its answers are not waited for beyond their due.
+  if (pacer_.answers() != Pacer::Answers::Yes) return DueMs();
+  return std::max(DueMs(), UpToMs(pacer_.last_asked()) + kSlowestAnswerMs);
+}
+
 void TerminalLink::ExpireQuery() {
   if (pacer_.answers() == Pacer::Answers::Never)
     pacer_.Queued(DriverQueued(STDOUT_FILENO), MicrosNow());
