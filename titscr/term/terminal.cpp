@@ -266,6 +266,7 @@ void Terminal::Close(const Screen* last) {
   signals_.Close();
   trace_.Event("end");
   trace_.Close();
+  if (const std::string failure = trace_.TakeFailure(); !failure.empty()) Say(failure);
 }
 
 void Terminal::EndCurses() {
