@@ -129,6 +129,13 @@ void Renderer::PlainPen(std::string& out) {
   pen_known_ = false;
 }
 
+void Renderer::Leave(std::string& out) {
+  PlainPen(out);
+  if (caps_.smcup.empty()) return;  // the last screen stays, as on a console
+  out += caps_.clear;
+  Unknown();
+}
+
 void Renderer::Bell(std::string& out) {
   out += caps_.bel;
 }

@@ -44,6 +44,11 @@ class Renderer {
   bool Frame(const Screen& s, bool whole, std::string& out, std::size_t budget = std::string::npos);
   // Appends the bytes that put the terminal's pen back to its plain state.
   void PlainPen(std::string& out);
+  // Appends the bytes that leave the screen to the shell: the plain pen and, where the terminal
+  // has an alternate screen, that screen cleared in the terminal's default colours. Where the
+  // alternate screen is not honoured (GNU screen, whose altscreen is off unless set) our black
+  // would otherwise stay on the normal screen above whatever follows.
+  void Leave(std::string& out);
   // Appends the bytes that ring the terminal's bell.
   void Bell(std::string& out);
   // Appends the bytes that show `text` alone on the cleared terminal, from its top left corner, a

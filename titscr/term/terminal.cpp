@@ -244,9 +244,9 @@ void Terminal::Close(const Screen* last) {
   if (open_) {
     if (!given_back_) Finish();
     // Curses does not know the pen the renderer left, so it is reset here.
-    std::string plain;
-    renderer_.PlainPen(plain);
-    link_.WriteAtOnce(plain);
+    std::string leave;
+    renderer_.Leave(leave);
+    link_.WriteAtOnce(leave);
     EndCurses();  // attributes off, cursor normal, alternate screen left, modes of the shell
     // The last words stay readable once the alternate screen has gone, as on a console.
     if (last) {
@@ -399,9 +399,9 @@ void Terminal::GiveBack() {
     link_.AwaitAnswer(std::min(link_.OwedUntilMs(), Now() + kFinishMs));
   pacer_.Forget();
   link_.SetBehind(false);
-  std::string plain;
-  renderer_.PlainPen(plain);
-  link_.WriteAtOnce(plain);
+  std::string leave;
+  renderer_.Leave(leave);
+  link_.WriteAtOnce(leave);
   endwin();
   given_back_ = true;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
