@@ -107,8 +107,11 @@ TEST_P(MultiplexerTest, TheTitleStandsOnBlackAndCostsErasesWhereThatIsKnownToBeR
   while (s.Pump(Ms(200)) > 0) {
   }
   const EmulatedScreen& e = s.screen();
-  // Black is black, or the terminal's own default background where that is dark.
-  const bool dark_theme = c.answers ? !c.light : c.colorfgbg && std::string(c.colorfgbg) == "15;0";
+  // Black is black, or the terminal's own default background where that is dark; inside GNU
+  // screen a terminal that says nothing is taken as dark (the emulator's is).
+  const bool dark_theme = c.answers     ? !c.light
+                          : c.colorfgbg ? std::string(c.colorfgbg) == "15;0"
+                                        : std::string(c.multiplexer) == "screen";
   int wrong = 0;
   std::string first;
   for (int y = 1; y <= 25; ++y)
@@ -179,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"screen", "screen", true, true, "15;0", false},
         Case{"screen", "screen", false, false, "15;0", true},
         Case{"screen", "screen", false, false, "0;15", false},
-        Case{"screen", "screen", false, false, nullptr, false}),
+        Case{"screen", "screen", false, false, nullptr, true}),
     [](const auto& info) {
       const Case& c = info.param;
       std::string name = std::string(c.multiplexer) + (c.term[0] == 't' ? "Tmux256" : "Screen") +

@@ -66,8 +66,9 @@ class TerminalLink {
   // the ways out.
   void AwaitAnswer(uint64_t deadline, bool colour = false);
   // Waits until `deadline` for the answers to the queries sent at the start; where none says
-  // what the background is, COLORFGBG stands in for it.
-  void AwaitStartup(uint64_t deadline);
+  // what the background is, COLORFGBG stands in for it, and where that says nothing either, a
+  // dark background is taken with `dark_when_silent` (see BackgroundProbe::DarkWhenSilent).
+  void AwaitStartup(uint64_t deadline, bool dark_when_silent);
 
   // Whether the next frame may go out now.
   bool Free() const { return pacer_.Free(MicrosNow()); }

@@ -135,7 +135,8 @@ class Terminal final : public DeviceBackend {
   bool too_small_ = false;  // the notice stands instead of the screen
   int notice_rows_ = 0;     // the rows the notice asked for
   TerminalInput input_;
-  bool in_tmux_ = false;  // for the notice: tmux's status line may take the missing row
+  bool in_tmux_ = false;           // for the notice: tmux's status line may take the missing row
+  bool dark_when_silent_ = false;  // see BackgroundProbe::DarkWhenSilent
   KeyDelivery delivery_;
   Trace trace_;
   TerminalLink link_{input_, delivery_, renderer_, trace_};
@@ -195,6 +196,7 @@ std::string Terminal::Open() {
   }
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;
+  dark_when_silent_ = BackgroundProbe::DarkWhenSilent(term, tmux, std::getenv("STY"));
   std::string queries;
   if (BackgroundProbe::WorthAsking(caps)) {
     queries += BackgroundProbe::kQuery;
@@ -346,7 +348,7 @@ void Terminal::Notice(int rows, std::string& out) {
 void Terminal::Present(Screen& s) {
   model_ = &s;
   if (!started_) {
-    link_.AwaitStartup(startup_deadline_);
+    link_.AwaitStartup(startup_deadline_, dark_when_silent_);
     started_ = true;
   }
   link_.ExpireQuery();
