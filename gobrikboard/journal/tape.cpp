@@ -53,8 +53,8 @@ std::string Name(long n) {
 
 }  // namespace
 
-bool JournalFolder(std::string& folder, std::string& why) {
-  return titscr::StateFolder(folder, why);
+titscr::Result<std::string> JournalFolder() {
+  return titscr::StateFolder();
 }
 
 std::string LatestUnfinished(const std::string& folder) {
@@ -62,25 +62,25 @@ std::string LatestUnfinished(const std::string& folder) {
   for (auto it = journals.rbegin(); it != journals.rend(); ++it) {
     const std::string& path = it->second;
     if (titscr::InUse(path)) continue;
-    std::string bytes, why;
-    if (!titscr::ReadBytes(path, kMaxJournalBytes, bytes, why)) return path;
-    const Journal j = ParseJournal(bytes);
-    if (!j.error.empty() || !j.finished) return path;
+    const titscr::Result<std::string> bytes = titscr::ReadBytes(path, kMaxJournalBytes);
+    if (!bytes) return path;
+    const titscr::Result<Journal> j = ParseJournal(*bytes);
+    if (!j || !j->finished) return path;
   }
   return {};
 }
 
 void Tape::Begin(const State& g, uint64_t seed) {
-  std::string folder, why;
-  if (!JournalFolder(folder, why)) return Failed(why);
+  const titscr::Result<std::string> folder = JournalFolder();
+  if (!folder) return Failed(folder.why());
   JournalHeader h;
   h.program = release::kVersion;
   h.seed = seed;
   h.board = g.bfn;
-  std::string board;
-  if (!titscr::ReadBytes(g.bfn, kMaxJournalBytes, board, why)) return Failed(g.bfn + ": " + why);
-  h.board_size = board.size();
-  h.board_digest = Digest(board);
+  const titscr::Result<std::string> board = titscr::ReadBytes(g.bfn, kMaxJournalBytes);
+  if (!board) return Failed(g.bfn + ": " + board.why());
+  h.board_size = board->size();
+  h.board_digest = Digest(*board);
   h.np = g.np;
   for (int i = 1; i <= g.np; ++i) {
     h.names[i] = g.p[i];
@@ -89,11 +89,11 @@ void Tape::Begin(const State& g, uint64_t seed) {
   h.strength = g.seats.strength;
   h.spin_ms = g.seats.spin_ms;
   h.step_ms = g.seats.step_ms;
-  const auto journals = Journals(folder);
+  const auto journals = Journals(*folder);
   long n = journals.empty() ? 1 : journals.back().first + 1;
   // Another game may take the same number at the same time: the next one is free then.
   for (int tries = 0; tries < 100; ++tries, ++n) {
-    path_ = folder + "/" + Name(n);
+    path_ = *folder + "/" + Name(n);
     if (file_.Create(path_)) break;
     if (file_.Reason() != std::strerror(EEXIST)) return Failed(path_ + ": " + file_.Reason());
   }
@@ -110,16 +110,13 @@ void Tape::Give(std::vector<std::string> turns) {
   at_turn_ = at_key_ = 0;
 }
 
-bool Tape::KeepOn(const std::string& path, uint64_t sound_bytes, std::string& why) {
-  if (!file_.Continue(path, sound_bytes)) {
-    why = file_.Reason();
-    return false;
-  }
+titscr::Outcome Tape::KeepOn(const std::string& path, uint64_t sound_bytes) {
+  if (!file_.Continue(path, sound_bytes)) return titscr::Failure{file_.Reason()};
   path_ = path;
   turns_ = static_cast<int>(at_turn_);
   giving_ = false;
   keeping_ = true;
-  return true;
+  return titscr::Outcome::Ok();
 }
 
 char Tape::Next() {

@@ -24,8 +24,8 @@ class Tape {
   // Gives the keys of `turns` back, one turn after another.
   void Give(std::vector<std::string> turns);
   // Goes on writing the journal `path` after the turns given: its first `sound_bytes` are kept.
-  // False, with the reason, when it cannot be opened (nothing in it is changed then).
-  bool KeepOn(const std::string& path, uint64_t sound_bytes, std::string& why);
+  // The reason when it cannot be opened (nothing in it is changed then).
+  titscr::Outcome KeepOn(const std::string& path, uint64_t sound_bytes);
 
   // Whether keys are being given back, and whether a turn is left to give.
   bool Giving() const { return giving_; }
@@ -70,8 +70,8 @@ class Tape {
   std::size_t at_turn_ = 0, at_key_ = 0;
 };
 
-// The folder the journals go in (made when missing); false with the reason.
-bool JournalFolder(std::string& folder, std::string& why);
+// The folder the journals go in (made when missing), or the reason it cannot be had.
+titscr::Result<std::string> JournalFolder();
 // The journal of the latest begun game that is not finished and not in play elsewhere; empty when
 // there is none. A journal not understood counts, so that resuming it says what is wrong.
 std::string LatestUnfinished(const std::string& folder);

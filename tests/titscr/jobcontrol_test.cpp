@@ -46,7 +46,7 @@ pid_t StartChild(bool whole_job, bool continue_early, int report_fd) {
   }
   (void)!write(report_fd, &member, sizeof member);
   titscr::SignalHandlers handlers;
-  if (!handlers.Open().empty()) _exit(2);
+  if (!handlers.Open()) _exit(2);
   handlers.Install();
   bool held = false;
   titscr::StopForShell(whole_job, [&] {

@@ -14,30 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "halt.h"
 #include "keys.h"
+#include "result.h"
+#include "screen_codes.h"
 
 namespace titscr {
-
-// PC text colours; Blink is added to a colour.
-enum Color : int {
-  Black = 0,
-  Blue = 1,
-  Green = 2,
-  Cyan = 3,
-  Red = 4,
-  Magenta = 5,
-  Brown = 6,
-  LightGray = 7,
-  DarkGray = 8,
-  LightBlue = 9,
-  LightGreen = 10,
-  LightCyan = 11,
-  LightRed = 12,
-  LightMagenta = 13,
-  Yellow = 14,
-  White = 15,
-  Blink = 128,
-};
 
 constexpr int CO80 = 3;
 constexpr int Font8x8 = 256;
@@ -71,15 +53,6 @@ int WhereY();
 int ScreenRows();
 // 0-15, plus Blink.
 void TextColor(int color);
-
-// The bytes that act on the screen when written instead of showing a glyph.
-namespace control {
-constexpr char Bell = 7, Back = 8, LineFeed = 10, Return = 13;
-}
-// Whether writing `c` rings the bell or moves the cursor instead of showing a glyph.
-constexpr bool ActsOnScreen(char c) {
-  return c == control::Bell || c == control::Back || c == control::LineFeed || c == control::Return;
-}
 
 // Writes at the cursor in the current colour, right-aligned in `width` columns when wider than the
 // value. Past column 80 output wraps; a wrap or line end below the last row scrolls.
@@ -143,10 +116,10 @@ int DecorRandom(int n);
 // Seeds both streams from the clock, or from TITSCR_SEED when it is set and not empty; halts with
 // kBadSeedExit when that is no whole number of 64 bits.
 void Randomize();
-// Why TITSCR_SEED cannot seed the random numbers, in one line; empty when it is unset, empty or a
-// good seed. A program checks it before it starts, so that a run asked to repeat never runs on
-// the clock instead.
-std::string SeedProblem();
+// Whether TITSCR_SEED can seed the random numbers (it is unset, empty or a good seed), else why
+// not in one line. A program checks it before it starts, so that a run asked to repeat never runs
+// on the clock instead.
+Outcome CheckSeed();
 // The exit code for a seed refused: the same as for a command line not understood.
 constexpr int kBadSeedExit = 2;
 // Seeds both streams from `seed`, as Randomize does from TITSCR_SEED, so that a run can be
@@ -168,17 +141,6 @@ constexpr int kNoWindowExit = 2;
 // run, 2 when a window is asked of a build without one, 128 + signal after a break, a hang-up
 // (closing the window too) or a termination request.
 int Run(const std::function<void()>& program, Display display = Display::Automatic);
-
-// Ends the program from anywhere: unwinds to Run with this exit code. `message`, when not empty,
-// is written on standard error once the terminal is restored.
-[[noreturn]] void Halt(int code, std::string message = {});
-
-// What Halt throws; only Run (and the headless runner) catch it.
-struct Halted {
-  int code;
-  std::string message;
-  bool abandoned;  // a break, hang-up, end of input or termination request
-};
 
 // Called once the terminal is restored when the program is being ended by a break (Ctrl-C), a
 // hang-up, the end of input or a termination request; the program keeps what must not be lost

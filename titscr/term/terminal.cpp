@@ -35,7 +35,7 @@
 #include <utility>
 
 #include "backend.h"
-#include "console.h"
+#include "halt.h"
 #include "delivery.h"
 #include "handlers.h"
 #include "input.h"
@@ -79,7 +79,7 @@ class Terminal final : public DeviceBackend {
   ~Terminal() override {
     if (delivery_.quit_asked()) SignalRestOfJob(SIGQUIT);
   }
-  std::string Open() override;
+  Outcome Open() override;
   void Close(const Screen* last) override;
 
   void Present(Screen& s) override;
@@ -150,11 +150,11 @@ class Terminal final : public DeviceBackend {
   std::string reset_;                // attributes off, cursor normal, alternate screen left
 };
 
-std::string Terminal::Open() {
-  if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
-  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+Outcome Terminal::Open() {
+  if (!isatty(STDIN_FILENO)) return Failure{"standard input is not a terminal"};
+  if (!isatty(STDOUT_FILENO)) return Failure{"standard output is not a terminal"};
   const char* term = std::getenv("TERM");
-  if (!term || !*term) return "TERM is not set, so the kind of terminal is unknown";
+  if (!term || !*term) return Failure{"TERM is not set, so the kind of terminal is unknown"};
   out_.Open();
   trace_.Open(std::getenv("TITSCR_TRACE"));
   trace_.Event("start", "TERM=", term);
@@ -165,10 +165,10 @@ std::string Terminal::Open() {
     std::setlocale(LC_CTYPE, "en_US.UTF-8");
 
   if (tcgetattr(STDIN_FILENO, &original_) != 0)
-    return std::string("the terminal's settings cannot be read: ") + std::strerror(errno);
+    return Failure{std::string("the terminal's settings cannot be read: ") + std::strerror(errno)};
   have_original_ = true;
   SignalHandlers::SetCrashSettings(original_);
-  if (std::string missing = signals_.Open(); !missing.empty()) return missing;
+  if (Outcome opened = signals_.Open(); !opened) return opened;
   signals_.Install();  // before curses, so that it leaves these signals to us
 
   // The size is the window's own, never a stale LINES or COLUMNS from the environment.
@@ -176,12 +176,13 @@ std::string Terminal::Open() {
   use_tioctl(TRUE);
   scr_ = newterm(nullptr, stdout, stdin);
   if (!scr_)
-    return "the terminal type \"" + std::string(term) +
-           "\" (TERM) is not known here; try TERM=xterm-256color, or install the terminal "
-           "descriptions (the package ncurses-term)";
+    return Failure{"the terminal type \"" + std::string(term) +
+                   "\" (TERM) is not known here; try TERM=xterm-256color, or install the "
+                   "terminal descriptions (the package ncurses-term)"};
   open_ = true;
   if (TerminfoString("cup").empty())
-    return "the terminal type \"" + std::string(term) + "\" (TERM) cannot place the cursor";
+    return Failure{"the terminal type \"" + std::string(term) +
+                   "\" (TERM) cannot place the cursor"};
   reset_ = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
   SignalHandlers::SetCrashReset(reset_);
   signals_.Install();  // again: curses may have put its own in place
@@ -205,7 +206,7 @@ std::string Terminal::Open() {
   renderer_ = Renderer(std::move(caps));
   link_.Send(queries, true);
   startup_deadline_ = Now() + kStartupWaitMs;
-  return {};
+  return Outcome::Ok();
 }
 
 void Terminal::SetModes() {
