@@ -185,7 +185,13 @@ void EmulatedScreen::ResetSends() {
 bool EmulatedScreen::SolidBlock(int x, int y, int* colour) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return false;
-  if ((cell.chars[0] != 0 && cell.chars[0] != ' ') || cell.attrs.reverse) return false;
+  if (cell.chars[0] != 0 && cell.chars[0] != ' ') return false;
+  // Reversed, in the terminal's own colours: a block of its foreground.
+  if (cell.attrs.reverse) {
+    const bool plain = AnsiIndex(screen_, cell.fg) < 0 && AnsiIndex(screen_, cell.bg) < 0;
+    if (plain && colour) *colour = -1;
+    return plain;
+  }
   const int pc = AnsiToPc(AnsiIndex(screen_, cell.bg));
   if (pc <= 0) return false;  // the default background, or black
   if (colour) *colour = pc;
@@ -211,7 +217,9 @@ int EmulatedScreen::Foreground(int x, int y, bool bold_is_bright) const {
 int EmulatedScreen::Background(int x, int y) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return -1;
-  if (SolidBlock(x, y)) return 0;  // a full block shows no background of its own
+  // A full block shows no background of its own: black, or the default on a terminal without
+  // colours.
+  if (int colour = 0; SolidBlock(x, y, &colour)) return colour < 0 ? -1 : 0;
   return AnsiToPc(AnsiIndex(screen_, cell.bg));
 }
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen_codes.h"
 #include "cp437.h"
+#include "screen_codes.h"
 
 namespace titscr {
 namespace {
@@ -90,8 +90,10 @@ uint8_t Renderer::Look(uint8_t attr) const {
 bool Renderer::Solid(const Cell& c) const {
   constexpr uint8_t kFullBlock = 219;
   // A black one looks like a blank either way: kept a glyph, so that it reads back as a block.
-  if (c.ch != kFullBlock || (c.attr & 128) || (c.attr & 15) == 0 || caps_.palette == Palette::None)
-    return false;
+  if (c.ch != kFullBlock || (c.attr & 128) || (c.attr & 15) == 0) return false;
+  // Without colours a reversed blank, in the plain colour only (not bold, not marked).
+  if (caps_.palette == Palette::None)
+    return !caps_.rev.empty() && (c.attr & 8) == 0 && !Marked(Look(c.attr));
   // Eight colours show the bright ones by bold, which a background cannot take.
   const bool settable = caps_.palette == Palette::Sixteen || (c.attr & 8) == 0;
   return settable && !background_[c.attr & 15].empty();
@@ -204,9 +206,10 @@ void Renderer::SetLook(uint8_t want, std::string& out) {
   const bool want_solid = want & kSolid;
   const bool had_solid = pen_known_ && (pen_ & kSolid);
   // Bold, blink and the mark can only be turned off by resetting the whole pen, and so can a
-  // solid block's background where black is the terminal's default.
+  // solid block's background where black is the terminal's default, or its reverse.
   const bool reset = !pen_known_ || (had_bold && !want_bold) || (had_blink && !want_blink) ||
-                     (had_mark && !want_mark) || (had_solid && !want_solid && dark_default_);
+                     (had_mark && !want_mark) ||
+                     (had_solid && !want_solid && (dark_default_ || !colours));
   if (reset) {
     out += caps_.sgr0;
     if (colours && !dark_default_) out += black_;
@@ -217,7 +220,8 @@ void Renderer::SetLook(uint8_t want, std::string& out) {
   if (want_blink && (reset || !had_blink)) out += caps_.blink;
   if (want_mark && (reset || !had_mark)) out += Mark();
   if (colours && (reset || Foreground(pen_) != Foreground(want))) out += Foreground(want);
-  if (want_solid && (reset || !had_solid || Background(pen_) != Background(want)))
+  if (want_solid && !colours && (reset || !had_solid)) out += caps_.rev;
+  if (want_solid && colours && (reset || !had_solid || Background(pen_) != Background(want)))
     out += Background(want);
   pen_ = want;
   pen_known_ = true;

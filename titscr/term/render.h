@@ -78,7 +78,7 @@ class Renderer {
   // What of a colour the terminal can show.
   uint8_t Look(uint8_t attr) const;
   // Whether a cell is drawn solid (see kSolid): a full block, not blinking, in a colour the
-  // terminal can set as a background.
+  // terminal can set as a background, or without colours in the plain one, reversed.
   bool Solid(const Cell& c) const;
   // What of a cell the terminal can show: its colour's look, solid or not.
   uint8_t LookOf(const Cell& c) const { return Look(c.attr) | (Solid(c) ? kSolid : 0); }
