@@ -142,6 +142,10 @@ constexpr int kNoWindowExit = 2;
 // (closing the window too) or a termination request.
 int Run(const std::function<void()>& program, Display display = Display::Automatic);
 
+// Leaves `text` (lines in UTF-8, LF between them) to be written on standard error once the
+// terminal is given back at the program's end, after its last screen; the latest call wins.
+void SayAtEnd(std::string text);
+
 // Called once the terminal is restored when the program is being ended by a break (Ctrl-C), a
 // hang-up, the end of input or a termination request; the program keeps what must not be lost
 // and returns a line for standard error saying so (empty: nothing to say).
