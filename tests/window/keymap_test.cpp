@@ -5,6 +5,7 @@
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include "cp437.h"
 #include "keys.h"
 
 namespace titscr {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "cp437.h"
 #include "keymap.h"
 #include "screen_text.h"
 #include "sdl_api.h"
