@@ -5,12 +5,14 @@
 // line of results; a step that fails ends it with exit code 1 and the step named.
 //
 // Usage: node drive.mjs SCRIPT.json, where the script is {"site", "out", "profile", "steps"}.
-// Steps (one key each): open (a query string; with "touch": a phone's viewport and touch),
+// Steps (one key each): open (a query string; waits until the program runs, unless "running" is
+// false),
 // type (text), press (a key name), tap (a selector, by touch), click (a selector), settle (the
-// program asleep waiting, nothing queued, no frame drawn for a moment), wait (ms), picture (a
+// program waiting for a key alone, nothing queued, for a moment), wait (ms), picture (a
 // file name: the canvas's pixels as "RGBA W H\n" and the bytes), text (a selector: its text into
-// the results), export (a file's name in the files list, "to" a path), import (a path), close
-// (the tab), offline (true or false), eval (an expression into the results).
+// the results), export (a file's name in the files list, "to" a path), import (a path, or a file
+// made up as {"name", "data" in base64}), fill (a selector, "with" text), reload, close (the tab,
+// as a person closes it), offline (true or false), eval (an expression into the results).
 import {readFile, writeFile} from 'node:fs/promises';
 import {join} from 'node:path';
 import {launch} from './browser.mjs';
@@ -24,19 +26,27 @@ const context = await launch(script.profile, script.touch ? {
 let page = null;
 const results = [];
 const settle = async () => {
-  // Asleep in a wait with nothing queued, and no frame for 300 ms.
-  let last = -1, since = Date.now();
+  // Waiting for a key alone, with nothing queued, for 300 ms on end (or ended).
+  let since = Date.now();
   for (const end = Date.now() + 15000; Date.now() < end;) {
     const s = await page.evaluate(() => window.titscrPage && window.titscrPage.state());
-    if (s && (s.exited !== null || (s.sleeping && s.queued === 0))) {
-      if (s.frames !== last) { last = s.frames; since = Date.now(); }
-      else if (Date.now() - since >= 300) return;
+    if (s && (s.exited !== null || (s.idle && s.queued === 0))) {
+      if (Date.now() - since >= 300) return;
     } else {
       since = Date.now();
     }
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error('the page did not settle');
+};
+
+// Waits until `expression` holds in the page, asked from outside it, since the page's policy
+// lets no string be evaluated inside.
+const until = async (expression) => {
+  for (const end = Date.now() + 15000; !(await page.evaluate(expression));) {
+    if (Date.now() > end) throw new Error('never came to be: ' + expression);
+    await page.waitForTimeout(50);
+  }
 };
 
 let n = 0;
@@ -46,6 +56,8 @@ try {
     if ('open' in step) {
       page = await context.newPage();
       await page.goto(url + step.open);
+      // Keys typed before the program runs go nowhere, as before a program starts anywhere.
+      if (step.running !== false) await until('window.titscrPage.state().running');
     } else if ('type' in step) {
       for (const c of step.type) {
         await page.keyboard.type(c);
@@ -57,6 +69,11 @@ try {
     } else if ('tap' in step) {
       await page.tap(step.tap);
       await page.waitForTimeout(step.delay ?? 30);
+    } else if ('fill' in step) {
+      await page.fill(step.fill, step.with);
+    } else if ('reload' in step) {
+      await page.reload();
+      await until('window.titscrPage.state().running');
     } else if ('click' in step) {
       await page.click(step.click);
     } else if ('settle' in step) {
@@ -64,7 +81,7 @@ try {
     } else if ('wait' in step) {
       await page.waitForTimeout(step.wait);
     } else if ('waitFor' in step) {
-      await page.waitForFunction(step.waitFor, null, {timeout: 15000});
+      await until(step.waitFor);
     } else if ('picture' in step) {
       const {w, h, data} = await page.evaluate(() => {
         const c = document.getElementById('canvas');
@@ -87,7 +104,10 @@ try {
       await download.saveAs(step.to);
     } else if ('import' in step) {
       if (await page.isHidden('#files')) await page.click('#show-files');
-      await page.setInputFiles('#import', step.import);
+      // A file of the disk, or one made up: {"name", "data" (base64)}.
+      await page.setInputFiles('#import', typeof step.import === 'string' ? step.import : {
+        name: step.import.name, mimeType: 'application/octet-stream',
+        buffer: Buffer.from(step.import.data, 'base64')});
       await page.waitForFunction(() => /Imported|Not imported/.test(document.getElementById('note').textContent));
     } else if ('close' in step) {
       await page.close({runBeforeUnload: true});

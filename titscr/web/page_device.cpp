@@ -34,9 +34,10 @@ EM_JS(int, titscr_page_take, (char* buf, int size), {
   return stringToUTF8(e, buf, size);
 });
 // Sleeps until an event comes or `ms` milliseconds pass (ms < 0: no limit), the program's stack
-// unwound meanwhile so that the browser has its turn.
-EM_JS(void, titscr_page_sleep, (int ms), {
-  Asyncify.handleSleep(function(wakeUp) { Module.page.sleep(ms, wakeUp); });
+// unwound meanwhile so that the browser has its turn; `idle` when the program waits for a key
+// alone, with no time of its own.
+EM_JS(void, titscr_page_sleep, (int ms, int idle), {
+  Asyncify.handleSleep(function(wakeUp) { Module.page.sleep(ms, !!idle, wakeUp); });
 });
 // clang-format on
 
@@ -148,9 +149,11 @@ void PageDevice::Wait(int ms, Screen& s, std::deque<char>& keys) {
     if (now >= end && looked) return;
     looked = true;
     const uint64_t until = std::min(end, NextBlinkWake(now));
-    titscr_page_sleep(until == UINT64_MAX ? -1
-                                          : static_cast<int>(std::min<uint64_t>(
-                                                until - std::min(until, now), 60000)));
+    const int span =
+        until == UINT64_MAX
+            ? -1
+            : static_cast<int>(std::min<uint64_t>(until - std::min(until, now), 60000));
+    titscr_page_sleep(span, ms < 0);
   }
 }
 

@@ -18,6 +18,7 @@
   // What the program's device and the tests see of the page.
   const queue = [];        // key values not taken yet
   let waker = null;        // wakes the program's wait
+  let idle = false;        // the program waits for a key alone
   let hungUp = false;      // the tab is going: the next take is the hang-up
   let running = false;     // a program runs
   let exitCode = null;
@@ -66,7 +67,6 @@
       $('screen').hidden = false;
       $('full').hidden = !document.fullscreenEnabled;
       $('show-keys').hidden = false;
-      $('show-files').hidden = false;
       fit();
     },
     draw(heap, ptr, w, h, x, y, bw, bh) {
@@ -98,12 +98,14 @@
       if (hungUp) return false;
       return queue.length ? queue.shift() : null;
     },
-    sleep(ms, wakeUp) {
+    sleep(ms, forKey, wakeUp) {
       if (queue.length || hungUp) return wakeUp();
       let timer = 0;
+      idle = forKey;
       const wake = () => {
         if (waker !== wake) return;
         waker = null;
+        idle = false;
         clearTimeout(timer);
         wakeUp();
       };
@@ -133,7 +135,9 @@
                                 'NumLock', 'ScrollLock', 'Unidentified', 'Dead', 'Process']);
   document.addEventListener('keydown', (e) => {
     if (!running || e.ctrlKey || e.altKey || e.metaKey || e.isComposing) return;
-    if (e.target instanceof HTMLInputElement || e.target instanceof HTMLButtonElement && e.key === 'Enter') return;
+    // Typing into the text field or the file chooser is theirs; everything else is the program's,
+    // as in a window (a button clicked last does not take Enter or Space).
+    if (e.target instanceof HTMLInputElement) return;
     if (BROWSER_KEYS.has(e.key)) return;
     e.preventDefault();
     push(e.key);
@@ -420,6 +424,7 @@
     };
     window.TitscrProgram(config).then((m) => {
       mod = m;
+      $('show-files').hidden = false;
       watch(m.FS);
       estimate();
       if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
@@ -476,8 +481,8 @@
 
   // The tests' and the benchmark's view of the page.
   window.titscrPage = {
-    state: () => ({running: running, sleeping: waker !== null, queued: queue.length,
-                   frames: frames, exited: exitCode}),
+    state: () => ({running: running, sleeping: waker !== null, idle: idle,
+                   queued: queue.length, frames: frames, exited: exitCode}),
   };
 
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
