@@ -45,8 +45,8 @@ double Ms(Clock::duration d) {
 std::vector<double> KeyToPixels(int keys) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   titscr::SdlWindow window("bench");
-  if (const std::string why = window.OpenScaled(1); !why.empty()) {
-    std::fprintf(stderr, "window_bench: %s\n", why.c_str());
+  if (const titscr::Outcome opened = window.OpenScaled(1); !opened) {
+    std::fprintf(stderr, "window_bench: %s\n", opened.why().c_str());
     std::exit(1);
   }
   titscr::Screen screen;

@@ -112,8 +112,8 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   uint64_t n = 0;
   if (!ParseCount(count, n))
     return BadUsage(about, "invalid number of sentences: '" + std::string(count) + "'");
-  if (const std::string why = SeedProblem(); !why.empty()) {
-    std::cerr << about.name << ": " << why << '\n';
+  if (const Outcome seed = CheckSeed(); !seed) {
+    std::cerr << about.name << ": " << seed.why() << '\n';
     return kBadSeedExit;
   }
   // The name as the menu's load takes it, without its extension, or the file's whole name.
@@ -142,9 +142,8 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
   Randomize();
   for (uint64_t i = 0; i < n; ++i)
     if (!PrintLine(Sentence(g))) break;
-  std::string why;
-  if (!FlushOutput(why)) {
-    std::cerr << about.name << ": cannot write the sentences: " << why << '\n';
+  if (const Outcome flushed = FlushOutput(); !flushed) {
+    std::cerr << about.name << ": cannot write the sentences: " << flushed.why() << '\n';
     return 1;
   }
   return 0;

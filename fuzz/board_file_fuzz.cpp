@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view keys(reinterpret_cast<const char*>(data + 5), nkeys);
   const std::string_view file(reinterpret_cast<const char*>(data + 5 + nkeys), size - 5 - nkeys);
 
-  const gobrik::BoardFile board = gobrik::ParseBoard(file);
-  if (!board.error.empty()) return 0;
+  const titscr::Result<gobrik::Layout> board = gobrik::ParseBoard(file);
+  if (!board) return 0;
 
   gobrik::State g;
-  static_cast<gobrik::Layout&>(g) = board.layout;
+  static_cast<gobrik::Layout&>(g) = *board;
   g.np = 2 + data[0] % 3;
   g.gbrk = 1 + (data[0] >> 2) % g.np;
   g.pr = 1 + (data[0] >> 4) % g.np;

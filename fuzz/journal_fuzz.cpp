@@ -49,9 +49,8 @@ void Play(gobrik::JournalHeader h, const std::vector<std::string>& turns) {
   titscr::headless::Start();
   gobrik::State g;
   gobrik::Tape tape;
-  gobrik::Journal read;
   bool over = false;
-  gobrik::Rebuild(path, g, tape, over, read);
+  (void)gobrik::Rebuild(path, g, tape, over);
   for (int i = 1; i <= g.np; ++i)
     if (g.nl[i] < 0 || g.sco[i] < 0 || g.npp < 0 || g.ng < 0 || g.ng > 3) std::abort();
 }
@@ -60,10 +59,9 @@ void Play(gobrik::JournalHeader h, const std::vector<std::string>& turns) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const gobrik::Journal j = gobrik::ParseJournal(bytes);
-  if (!j.error.empty()) {
-    if (!j.turns.empty()) std::abort();
-  } else {
+  const titscr::Result<gobrik::Journal> read = gobrik::ParseJournal(bytes);
+  if (read) {
+    const gobrik::Journal& j = *read;
     if (j.sound_bytes > size) std::abort();
     // What was understood is written again as it was read.
     std::string again = gobrik::FormatHeader(j.header);

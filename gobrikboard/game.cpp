@@ -14,6 +14,7 @@
 #include "players.h"
 #include "rules.h"
 #include "scoring.h"
+#include "takes.h"
 #include "tape.h"
 #include "titscr.h"
 #include "version.h"

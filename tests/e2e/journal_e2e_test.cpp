@@ -28,6 +28,14 @@
 namespace e2e {
 namespace {
 
+// The journal `bytes` hold; a failure of the test when they hold none.
+gobrik::Journal Understood(const std::string& bytes) {
+  const titscr::Result<gobrik::Journal> j = gobrik::ParseJournal(bytes);
+  if (j) return *j;
+  ADD_FAILURE() << "the journal is not understood: " << j.why();
+  return {};
+}
+
 constexpr Ms kTurn(30000);  // a computer's turn with its pauses fits well within this
 
 // The text of n cells from (x, y), trailing blanks cut; a glyph outside ASCII shows as "?".
@@ -157,8 +165,9 @@ TEST_F(JournalTest, AHungUpGameResumesInANewTerminalAndItsReplayEndsOnTheSameFin
   const std::vector<std::string> journals = Journals(dir_);
   ASSERT_EQ(journals.size(), 1u);
   const std::string journal = journals[0];
-  const gobrik::Journal kept = gobrik::ParseJournal(support::ReadBytes(journal));
-  ASSERT_EQ(kept.error, "");
+  const titscr::Result<gobrik::Journal> read = gobrik::ParseJournal(support::ReadBytes(journal));
+  ASSERT_TRUE(read) << read.why();
+  const gobrik::Journal& kept = *read;
   EXPECT_FALSE(kept.finished);
 
   std::vector<std::string> final_screen;
@@ -176,7 +185,7 @@ TEST_F(JournalTest, AHungUpGameResumesInANewTerminalAndItsReplayEndsOnTheSameFin
     EXPECT_TRUE(end->exited && end->code == 0) << Describe(*end);
     EXPECT_TRUE(GaveTheTerminalBack(*s));
   }
-  const gobrik::Journal done = gobrik::ParseJournal(support::ReadBytes(journal));
+  const gobrik::Journal done = Understood(support::ReadBytes(journal));
   EXPECT_TRUE(done.finished);
   EXPECT_GT(done.turns.size(), kept.turns.size());
 
@@ -199,7 +208,7 @@ TEST_F(JournalTest, AHungUpGameResumesInANewTerminalAndItsReplayEndsOnTheSameFin
     EXPECT_TRUE(end->exited && end->code == 0) << Describe(*end);
   }
   EXPECT_EQ(Journals(dir_).size(), 1u);
-  EXPECT_EQ(gobrik::ParseJournal(support::ReadBytes(journal)).turns, done.turns);
+  EXPECT_EQ(Understood(support::ReadBytes(journal)).turns, done.turns);
 }
 
 // The game's own screen model as a turn begins, rebuilt from its journal by the game's code:
@@ -210,9 +219,8 @@ std::optional<ModelDump> ModelAtNextTurn(const std::string& journal) {
   hl::SetIdleLimit(0);
   gobrik::State g;
   gobrik::Tape given, none;
-  gobrik::Journal j;
   bool over = false;
-  if (!gobrik::Rebuild(journal, g, given, over, j).empty() || over) return std::nullopt;
+  if (!gobrik::Rebuild(journal, g, given, over) || over) return std::nullopt;
   g.tape = &none;
   try {
     gobrik::Turn(g);
@@ -355,7 +363,7 @@ TEST_F(TmuxTest, TwoClientsPlayInTurnAndEachSeesTheGamesModel) {
     const auto end = s->WaitExit();
     ASSERT_TRUE(end) << s->Dump();
   }
-  EXPECT_TRUE(gobrik::ParseJournal(support::ReadBytes(journal)).finished);
+  EXPECT_TRUE(Understood(support::ReadBytes(journal)).finished);
 }
 
 }  // namespace

@@ -31,6 +31,14 @@
 
 namespace {
 
+// The journal `bytes` hold; a failure of the test when they hold none.
+gobrik::Journal Understood(const std::string& bytes) {
+  const titscr::Result<gobrik::Journal> j = gobrik::ParseJournal(bytes);
+  if (j) return *j;
+  ADD_FAILURE() << "the journal is not understood: " << j.why();
+  return {};
+}
+
 namespace hl = titscr::headless;
 using e2e::Mismatches;
 using e2e::Picture;
@@ -174,7 +182,9 @@ class WindowE2e : public ::testing::Test {
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
-    ASSERT_TRUE(font_ok_ = titscr::LoadPcFont(font_, why_)) << why_;
+    const titscr::Result<titscr::PcFont> font = titscr::LoadPcFont();
+    ASSERT_TRUE(font_ok_ = font.ok()) << font.why();
+    font_ = *font;
   }
   void TearDown() override {
     if (program_ > 0) ExitWithin(program_, 0ms);
@@ -267,7 +277,7 @@ class WindowE2e : public ::testing::Test {
   support::ScratchFolder folder_;
   const std::filesystem::path state_ = folder_ / ".state";
   pid_t xvfb_ = -1, program_ = -1;
-  std::string display_, window_, why_;
+  std::string display_, window_;
   titscr::PcFont font_;
   bool font_ok_ = false;
 };
@@ -288,8 +298,7 @@ TEST_F(WindowE2e, TheGameInAWindowShowsItsModelAndClosingKeepsItResumable) {
   // the start of that turn: its dice spinning.
   const std::vector<std::string> journals = Journals(state_);
   ASSERT_EQ(journals.size(), 1u);
-  const gobrik::Journal kept = gobrik::ParseJournal(Slurp(journals[0]));
-  EXPECT_EQ(kept.error, "");
+  const gobrik::Journal kept = Understood(Slurp(journals[0]));
   EXPECT_FALSE(kept.finished);
   Start(GOBRIKBOARD_PATH, "gobrikboard", {"--resume"});
   EXPECT_TRUE(PictureShows([&](const Picture& p) {

@@ -20,9 +20,9 @@ std::string Row(char c) {
 TEST(ParseBoard, ReadsRowsAndPositions) {
   std::vector<std::string> rows(kRows, Row('#'));
   rows[4] = "#.O 1" + std::string(45, '#');
-  const BoardFile file = ParseBoard(BoardText(rows, kPositions));
-  ASSERT_EQ(file.error, "");
-  const Layout& b = file.layout;
+  const titscr::Result<Layout> file = ParseBoard(BoardText(rows, kPositions));
+  ASSERT_TRUE(file) << file.why();
+  const Layout& b = *file;
   EXPECT_EQ(b.brd[5][2], '.');
   EXPECT_EQ(b.brd[5][3], 'O');
   EXPECT_EQ(b.brd[5][4], ' ');
@@ -42,9 +42,9 @@ TEST(ParseBoard, LongLineIsCutAtFiftyAndShortLineBorrowsTheNext) {
   rows[3] = Row('u');
   std::string text;
   for (auto& r : rows) text += r + "\r\n";
-  const BoardFile file = ParseBoard(text + kPositions);
-  ASSERT_EQ(file.error, "");
-  const Layout& b = file.layout;
+  const titscr::Result<Layout> file = ParseBoard(text + kPositions);
+  ASSERT_TRUE(file) << file.why();
+  const Layout& b = *file;
   EXPECT_EQ(b.brd[1][50], 'x');
   EXPECT_EQ(b.brd[2][1], 's');
   EXPECT_EQ(b.brd[2][40], 's');
@@ -65,9 +65,9 @@ TEST(ParseBoard, LongLineIsCutAtFiftyAndShortLineBorrowsTheNext) {
 
 TEST(ParseBoard, FileThatEndsEarly) {
   std::string text = Row('.') + "\r\n" + Row('.') + "\r\n" + std::string(10, '#');
-  const BoardFile file = ParseBoard(text);
-  ASSERT_EQ(file.error, "");
-  const Layout& b = file.layout;
+  const titscr::Result<Layout> file = ParseBoard(text);
+  ASSERT_TRUE(file) << file.why();
+  const Layout& b = *file;
   EXPECT_EQ(b.brd[3][10], '#');
   EXPECT_EQ(b.brd[3][11], 26);
   EXPECT_EQ(b.brd[25][50], 26);
@@ -94,17 +94,15 @@ TEST(ParseBoard, Integers) {
       {"20 x\r\n", 0, 0, "the Gobrik start is not two whole numbers"},
       {"- 27\r\n", 0, 0, "the Gobrik start is not two whole numbers"},
       {"32768 1\r\n", 0, 0, "the Gobrik start is not two whole numbers"},
-      {"1 2\r\n3 4\r\n5 6\r\n7 8\r\n9 10\r\n11 zz\r\n", 1, 2,
+      {"1 2\r\n3 4\r\n5 6\r\n7 8\r\n9 10\r\n11 zz\r\n", 0, 0,
        "the ghost 4 start is not two whole numbers"},
   };
   for (const Case& c : cases) {
-    const BoardFile file = ParseBoard(BoardText({}, c.positions));
-    EXPECT_EQ(file.error, c.error) << c.positions;
-    const Layout& b = file.layout;
-    if (c.error.empty() || c.sy != 0) {
-      EXPECT_EQ(b.sy, c.sy) << c.positions;
-      EXPECT_EQ(b.sx, c.sx) << c.positions;
-    }
+    const titscr::Result<Layout> file = ParseBoard(BoardText({}, c.positions));
+    EXPECT_EQ(file.why(), c.error) << c.positions;
+    if (!file) continue;
+    EXPECT_EQ(file->sy, c.sy) << c.positions;
+    EXPECT_EQ(file->sx, c.sx) << c.positions;
   }
 }
 
@@ -121,8 +119,9 @@ TEST(ParseBoard, LfOnlyLinesReadAsCrLf) {
   std::string lf_positions = kPositions;
   for (std::size_t p; (p = lf_positions.find('\r')) != std::string::npos;) lf_positions.erase(p, 1);
   lf += lf_positions;
-  const BoardFile from_crlf = ParseBoard(crlf), from_lf = ParseBoard(lf);
-  const Layout &a = from_crlf.layout, &b = from_lf.layout;
+  const titscr::Result<Layout> from_crlf = ParseBoard(crlf), from_lf = ParseBoard(lf);
+  ASSERT_TRUE(from_crlf && from_lf);
+  const Layout &a = *from_crlf, &b = *from_lf;
   EXPECT_EQ(a.brd, b.brd);
   EXPECT_EQ(b.brd[4][5], 'O');
   EXPECT_EQ(std::make_tuple(a.sy, a.sx, a.fy, a.fx), std::make_tuple(b.sy, b.sx, b.fy, b.fx));
@@ -149,9 +148,9 @@ TEST(ParseBoard, ALoneLfAmongTheCellsIsACell) {
   for (const Case& c : cases) {
     std::string text = Row('#') + c.line_end + Row('#') + c.line_end + c.row3 + c.line_end;
     for (int r = 4; r <= kRows; ++r) text += Row(r == 4 ? 'a' : '#') + c.line_end;
-    const BoardFile file = ParseBoard(text + kPositions);
-    ASSERT_EQ(file.error, "") << c.what;
-    const Layout& b = file.layout;
+    const titscr::Result<Layout> file = ParseBoard(text + kPositions);
+    ASSERT_TRUE(file) << c.what << ": " << file.why();
+    const Layout& b = *file;
     EXPECT_EQ(b.brd[3][c.col], '\n') << c.what;
     EXPECT_EQ(b.brd[3][c.col - 1], '.') << c.what;
     EXPECT_EQ(b.brd[3][50], c.last) << c.what;

@@ -55,12 +55,13 @@ TEST(JournalFormat, ReadsBackWhatWasWritten) {
   std::string text = FormatHeader(SomeHeader());
   for (std::size_t n = 0; n < turns.size(); ++n)
     text += FormatTurn(static_cast<int>(n + 1), turns[n]);
-  const Journal unfinished = ParseJournal(text);
-  ASSERT_EQ(unfinished.error, "");
-  EXPECT_FALSE(unfinished.finished);
+  const titscr::Result<Journal> unfinished = ParseJournal(text);
+  ASSERT_TRUE(unfinished) << unfinished.why();
+  EXPECT_FALSE(unfinished->finished);
   text += FormatFinished(4);
-  const Journal j = ParseJournal(text);
-  ASSERT_EQ(j.error, "");
+  const titscr::Result<Journal> read = ParseJournal(text);
+  ASSERT_TRUE(read) << read.why();
+  const Journal& j = *read;
   EXPECT_TRUE(j.finished);
   EXPECT_EQ(j.turns, turns);
   EXPECT_EQ(j.sound_bytes, text.size());
@@ -89,8 +90,9 @@ TEST(JournalFormat, AFirstVersionJournalIsReadAtTheStrengthAndPaceItWasPlayedAt)
   first.version = 1;
   const std::string text = FormatHeader(first) + FormatTurn(1, "2486");
   ASSERT_EQ(text.find("computers"), std::string::npos);
-  const Journal j = ParseJournal(text);
-  ASSERT_EQ(j.error, "");
+  const titscr::Result<Journal> read = ParseJournal(text);
+  ASSERT_TRUE(read) << read.why();
+  const Journal& j = *read;
   EXPECT_EQ(j.header.version, 1);
   EXPECT_EQ(j.header.strength, kStrongest);
   EXPECT_EQ(j.header.spin_ms, Seats{}.spin_ms);
@@ -102,14 +104,15 @@ TEST(JournalFormat, AnUnfinishedLastLineIsTheTurnInProgressAndIsLeftOut) {
   const std::string sound = FormatHeader(SomeHeader()) + FormatTurn(1, "2486");
   const std::string next = FormatTurn(2, "8888");
   for (std::size_t cut = 1; cut < next.size(); ++cut) {
-    const Journal j = ParseJournal(sound + next.substr(0, cut));
-    ASSERT_EQ(j.error, "") << cut;
+    const titscr::Result<Journal> read = ParseJournal(sound + next.substr(0, cut));
+    ASSERT_TRUE(read) << cut << ": " << read.why();
+    const Journal& j = *read;
     EXPECT_EQ(j.turns, std::vector<std::string>{"2486"}) << cut;
     EXPECT_EQ(j.sound_bytes, sound.size()) << cut;
   }
   // A cut in the header leaves no game to go on with.
   const std::string header = FormatHeader(SomeHeader());
-  EXPECT_NE(ParseJournal(header.substr(0, header.size() - 3)).error, "");
+  EXPECT_FALSE(ParseJournal(header.substr(0, header.size() - 3)));
 }
 
 TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
@@ -141,9 +144,9 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
        "line 9: not the computers line"},
   };
   for (const Case& c : cases) {
-    const Journal j = ParseJournal(c.text);
-    EXPECT_NE(j.error.find(c.says), std::string::npos) << c.what << ": " << j.error;
-    EXPECT_TRUE(j.turns.empty()) << c.what;
+    const titscr::Result<Journal> j = ParseJournal(c.text);
+    EXPECT_FALSE(j) << c.what;
+    EXPECT_NE(j.why().find(c.says), std::string::npos) << c.what << ": " << j.why();
   }
   // A computers' line for a strength or a pace that no game plays at, or of other fields.
   const std::string before = header.substr(0, header.rfind("computers "));
@@ -158,8 +161,8 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
       {"computers 2 700 150 9", "not the computers line"},
   };
   for (const auto& [line, says] : lines) {
-    const Journal j = ParseJournal(before + FormatLine(line) + one);
-    EXPECT_EQ(j.error, std::string("line 9: ") + says) << line;
+    const titscr::Result<Journal> j = ParseJournal(before + FormatLine(line) + one);
+    EXPECT_EQ(j.why(), std::string("line 9: ") + says) << line;
   }
 }
 
@@ -220,7 +223,7 @@ class KeptGameTest : public ::testing::Test {
     p.said.clear();
     Tape tape;
     bool over = false;
-    if (std::string why = TakeUp(path, p.g, tape, over); !why.empty()) return why;
+    if (const titscr::Outcome taken = TakeUp(path, p.g, tape, over); !taken) return taken.why();
     try {
       PlayOn(p.g, tape, over);
     } catch (const titscr::Halted& h) {
@@ -230,7 +233,13 @@ class KeptGameTest : public ::testing::Test {
     return {};
   }
 
-  static Journal Read(const std::string& path) { return ParseJournal(support::ReadBytes(path)); }
+  // The journal `path` holds; a failure of the test when it holds none.
+  static Journal Read(const std::string& path) {
+    const titscr::Result<Journal> j = ParseJournal(support::ReadBytes(path));
+    if (j) return *j;
+    ADD_FAILURE() << path << ": " << j.why();
+    return {};
+  }
 
   ScratchFolder folder_;
   std::string board_;
@@ -243,7 +252,7 @@ TEST_F(KeptGameTest, AGameHungUpAtARandomStepAndResumedEndsAsThePlayedThrough) {
     const Played whole = PlayKept(board_, seed);
     ASSERT_EQ(whole.said, "");
     const Journal want = Read(whole.journal);
-    ASSERT_TRUE(want.finished) << want.error;
+    ASSERT_TRUE(want.finished);
 
     const long stop = std::uniform_int_distribution<long>(1, whole.steps)(pick);
     Played cut = PlayKept(board_, seed, stop);
@@ -281,7 +290,7 @@ TEST_F(KeptGameTest, AGameAtAWeakerStrengthResumesAtThatStrength) {
       SCOPED_TRACE("strength " + std::to_string(strength) + ", seed " + std::to_string(seed));
       const Played whole = PlayKept(board_, seed, 0, strength);
       const Journal want = Read(whole.journal);
-      ASSERT_TRUE(want.finished) << want.error;
+      ASSERT_TRUE(want.finished);
       EXPECT_EQ(want.header.strength, strength);
       const long stop = std::uniform_int_distribution<long>(1, whole.steps / 2)(pick);
       Played cut = PlayKept(board_, seed, stop, strength);
@@ -327,7 +336,7 @@ TEST_F(KeptGameTest, PeoplesArrowsAndAnswersComeBackAsTypedAndTheScreenAsItWas) 
   ASSERT_NE(said, "");
   const std::string path = folder_ / "state/titscr/gobrikboard-0001.journal";
   const Journal j = Read(path);
-  ASSERT_EQ(j.turns.size(), 4u) << j.error;
+  ASSERT_EQ(j.turns.size(), 4u);
   int asked = 0;
   for (const std::string& keys : j.turns) asked += keys.ends_with("qmaybe\rn\r");
   EXPECT_GE(asked, 2);
@@ -336,7 +345,7 @@ TEST_F(KeptGameTest, PeoplesArrowsAndAnswersComeBackAsTypedAndTheScreenAsItWas) 
   State resumed;
   Tape tape;
   bool over = true;
-  ASSERT_EQ(TakeUp(path, resumed, tape, over), "");
+  ASSERT_TRUE(TakeUp(path, resumed, tape, over));
   EXPECT_FALSE(over);
   try {
     PlayOn(resumed, tape, over);
@@ -385,7 +394,7 @@ TEST_F(KeptGameTest, AQuitAskedWhileTheComputerMovesIsKeptWhereItWasHeard) {
   const auto [whole_path, whole_said] = play(false, whole);
   ASSERT_EQ(whole_said, "");
   const Journal want = Read(whole_path);
-  ASSERT_TRUE(want.finished) << want.error;
+  ASSERT_TRUE(want.finished);
   ASSERT_EQ(want.turns.size(), 2u);
   EXPECT_NE(want.turns[0].find('H'), std::string::npos) << want.turns[0];
   EXPECT_EQ(want.turns[1], "y\r");
@@ -398,7 +407,7 @@ TEST_F(KeptGameTest, AQuitAskedWhileTheComputerMovesIsKeptWhereItWasHeard) {
   State resumed;
   Tape tape;
   bool over = true;
-  ASSERT_EQ(TakeUp(cut_path, resumed, tape, over), "");
+  ASSERT_TRUE(TakeUp(cut_path, resumed, tape, over));
   EXPECT_TRUE(resumed.quit_waiting);
   try {
     PlayOn(resumed, tape, over);
@@ -406,7 +415,7 @@ TEST_F(KeptGameTest, AQuitAskedWhileTheComputerMovesIsKeptWhereItWasHeard) {
     FAIL() << "the resumed game did not ask the quit: " << h.message;
   }
   const Journal got = Read(cut_path);
-  EXPECT_TRUE(got.finished) << got.error;
+  EXPECT_TRUE(got.finished);
   EXPECT_EQ(got.turns, want.turns);
   for (int i = 1; i <= 2; ++i) EXPECT_EQ(resumed.sco[i], whole.sco[i]) << i;
 }
@@ -415,7 +424,7 @@ TEST_F(KeptGameTest, AJournalIsSyncedAtMostOnceATurnAndStaysSmall) {
   const std::string shipped = std::string(TITSCR_TEST_DATA_DIR) + "/board.dat";
   const Played p = PlayKept(shipped, 3);
   const Journal j = Read(p.journal);
-  ASSERT_TRUE(j.finished) << j.error;
+  ASSERT_TRUE(j.finished);
   const auto turns = static_cast<double>(j.turns.size());
   ASSERT_GT(turns, 200);
   // A sync is asked for after the header, each turn and the end; requests made while one runs
@@ -445,8 +454,8 @@ std::pair<int, std::string> ResumeSays(const std::string& path) {
 TEST_F(KeptGameTest, AJournalThatCannotBeTakenUpIsRefusedAndLeftAsItWas) {
   const std::string path = PlayKept(board_, 5, 300).journal;
   const std::string sound = support::ReadBytes(path);
-  const Journal j = ParseJournal(sound);
-  ASSERT_GE(j.turns.size(), 3u) << j.error;
+  const Journal j = Read(path);
+  ASSERT_GE(j.turns.size(), 3u);
   const std::string finished = support::ReadBytes(PlayKept(board_, 5).journal);
   const std::string turn2 = FormatTurn(2, j.turns[1]);
   const std::size_t at2 = sound.find("\n" + turn2) + 1;

@@ -40,16 +40,16 @@ TEST(StateFolder, IsMadePrivateUnderXdgStateHomeElseUnderHome) {
     else
       unsetenv("XDG_STATE_HOME");
     setenv("HOME", c.home.c_str(), 1);
-    std::string folder, why;
-    EXPECT_TRUE(StateFolder(folder, why)) << why;
-    EXPECT_EQ(folder, c.want);
-    EXPECT_EQ(Mode(folder), 0700u) << folder;
+    const Result<std::string> folder = StateFolder();
+    ASSERT_TRUE(folder) << folder.why();
+    EXPECT_EQ(*folder, c.want);
+    EXPECT_EQ(Mode(*folder), 0700u) << *folder;
   }
   f.Write("plain", "");
   setenv("XDG_STATE_HOME", (f / "plain").c_str(), 1);
-  std::string folder, why;
-  EXPECT_FALSE(StateFolder(folder, why));
-  EXPECT_EQ(why, f / "plain/titscr" + ": Not a directory");
+  const Result<std::string> folder = StateFolder();
+  EXPECT_FALSE(folder);
+  EXPECT_EQ(folder.why(), f / "plain/titscr" + ": Not a directory");
   unsetenv("XDG_STATE_HOME");
   setenv("HOME", home.c_str(), 1);
 }
@@ -83,35 +83,35 @@ TEST(AppendFile, IsHeldByOneWriterAndGoesOnAfterItsSoundPart) {
   EXPECT_TRUE(c.Close());
   EXPECT_EQ(support::ReadBytes(path), "one\ntwo\nthree\n");
 
-  std::string bytes, why;
-  EXPECT_TRUE(ReadBytes(path, 14, bytes, why));
-  EXPECT_EQ(bytes, "one\ntwo\nthree\n");
-  EXPECT_FALSE(ReadBytes(path, 13, bytes, why));
-  EXPECT_EQ(why, "longer than 13 bytes");
-  EXPECT_FALSE(ReadBytes(f / "none", 100, bytes, why));
-  EXPECT_EQ(why, "No such file or directory");
+  const Result<std::string> whole = ReadBytes(path, 14);
+  ASSERT_TRUE(whole) << whole.why();
+  EXPECT_EQ(*whole, "one\ntwo\nthree\n");
+  const Result<std::string> too_long = ReadBytes(path, 13);
+  EXPECT_FALSE(too_long);
+  EXPECT_EQ(too_long.why(), "longer than 13 bytes");
+  const Result<std::string> missing = ReadBytes(f / "none", 100);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.why(), "No such file or directory");
 }
 
 TEST(Pace, UnseenWorkNeitherWaitsNorShowsAndLeavesTheConsoleAsItWas) {
   hl::Start();
   Write("before");
   hl::Keys("k");
-  std::string message;
-  const int code = RunUnseen(
-      [] {
-        ClrScr();
-        Write("unseen");
-        Delay(3'600'000);
-        ReadKey();
-      },
-      message);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(message, "a key was waited for where nobody can type");
+  const std::optional<Halted> halted = RunUnseen([] {
+    ClrScr();
+    Write("unseen");
+    Delay(3'600'000);
+    ReadKey();
+  });
+  ASSERT_TRUE(halted);
+  EXPECT_EQ(halted->code, 1);
+  EXPECT_EQ(halted->message, "a key was waited for where nobody can type");
   EXPECT_EQ(hl::Now(), 0u);
   EXPECT_EQ(hl::Presents(), 0);
   EXPECT_EQ(hl::Text(1, 1, 6), "before");
   EXPECT_EQ(ReadKey(), 'k');
-  EXPECT_EQ(RunUnseen([] { Delay(5); }, message), 0);
+  EXPECT_FALSE(RunUnseen([] { Delay(5); }));
 }
 
 TEST(Pace, AtSpeedEveryPauseIsThatMuchShorter) {

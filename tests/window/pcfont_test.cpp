@@ -36,9 +36,9 @@ TEST(PcFont, TheFirstFontWinsAndOthersFillItsGaps) {
   // stand-ins only, and a different 'A'.
   const PsfFont first = Font(AllBut({U'\u00E9', U'\u25BA', U'\u25C4'}));
   const PsfFont second = Font({{U'\u00E9', 0x3C}, {U'\u25B6', 0x18}, {U'\u25C0', 0x24}, {'A', 0}});
-  PcFont pc;
-  std::string why;
-  ASSERT_TRUE(BuildPcFont({&first, &second}, pc, why)) << why;
+  const Result<PcFont> built = BuildPcFont({&first, &second});
+  ASSERT_TRUE(built) << built.why();
+  const PcFont& pc = *built;
   EXPECT_EQ(pc.rows['A'][5], 0xFF);
   EXPECT_EQ(pc.rows[130][5], 0x3C);
   EXPECT_EQ(pc.rows[16][0], 0x18);
@@ -47,17 +47,16 @@ TEST(PcFont, TheFirstFontWinsAndOthersFillItsGaps) {
 
 TEST(PcFont, CharactersNoFontHasAreNamed) {
   const PsfFont only = Font(AllBut({U'\u263A', U'\u00E9'}));
-  PcFont pc;
-  std::string why;
-  EXPECT_FALSE(BuildPcFont({&only}, pc, why));
-  EXPECT_NE(why.find("1 (U+263A)"), std::string::npos) << why;
-  EXPECT_NE(why.find("130 (U+00E9)"), std::string::npos) << why;
+  const Result<PcFont> built = BuildPcFont({&only});
+  EXPECT_FALSE(built);
+  EXPECT_NE(built.why().find("1 (U+263A)"), std::string::npos) << built.why();
+  EXPECT_NE(built.why().find("130 (U+00E9)"), std::string::npos) << built.why();
 }
 
 TEST(PcFont, TheShippedFontsCoverEveryByte) {
-  PcFont pc;
-  std::string why;
-  ASSERT_TRUE(LoadPcFont(pc, why)) << why;
+  const Result<PcFont> loaded = LoadPcFont();
+  ASSERT_TRUE(loaded) << loaded.why();
+  const PcFont& pc = *loaded;
   // A few glyphs whose shape is known: the full block, a blank space, the middle of a line.
   for (int y = 0; y < PcFont::kHeight; ++y) {
     EXPECT_EQ(pc.rows[0xDB][static_cast<std::size_t>(y)], 0xFF) << y;

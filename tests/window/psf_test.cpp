@@ -50,9 +50,8 @@ TEST(Psf, Version1TableClaimsCodePointsAndSkipsSequences) {
   // 'A' again, which the earlier glyph keeps.
   const std::string font =
       Psf1(Table1(U16('A') + U16(0xFFFE) + U16('A') + U16(0x0301), U16('B') + U16('A')));
-  std::string why;
-  const auto f = ParsePsf(font, why);
-  ASSERT_TRUE(f) << why;
+  const auto f = ParsePsf(font);
+  ASSERT_TRUE(f) << f.why();
   EXPECT_EQ(f->width, 8);
   EXPECT_EQ(f->height, 4);
   EXPECT_EQ(f->count, 256);
@@ -69,9 +68,8 @@ TEST(Psf, Version1TableClaimsCodePointsAndSkipsSequences) {
 TEST(Psf, Version2TableIsUtf8AndRowsSpanBytes) {
   // Glyph 0: "é"; glyph 1: "─" then a sequence; glyph 2: nothing.
   const std::string table = "\xc3\xa9\xff\xe2\x94\x80\xfe\x61\xcc\x81\xff\xff";
-  std::string why;
-  const auto f = ParsePsf(Psf2(table), why);
-  ASSERT_TRUE(f) << why;
+  const auto f = ParsePsf(Psf2(table));
+  ASSERT_TRUE(f) << f.why();
   EXPECT_EQ(f->width, 10);
   EXPECT_EQ(f->row_bytes, 2);
   EXPECT_EQ(f->Find(U'\u00E9'), 0);
@@ -104,9 +102,9 @@ TEST(Psf, DamagedFilesAreRefusedWithAReason) {
       {"v2 header", bad_header, "damaged header"},
   };
   for (const auto& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ParsePsf(c.bytes, why)) << c.what;
-    EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+    const auto f = ParsePsf(c.bytes);
+    EXPECT_FALSE(f) << c.what;
+    EXPECT_NE(f.why().find(c.reason), std::string::npos) << c.what << ": " << f.why();
   }
 }
 
@@ -127,14 +125,13 @@ TEST(Psf, CompressedAndPlainFilesLoadAlike) {
     std::fclose(plain);
   }
   for (const char* name : {"f.psf.gz", "f.psf"}) {
-    std::string why;
-    const auto f = LoadPsf((dir / name).string(), why);
-    ASSERT_TRUE(f) << name << ": " << why;
+    const auto f = LoadPsf((dir / name).string());
+    ASSERT_TRUE(f) << name << ": " << f.why();
     EXPECT_EQ(f->Find('B'), 1) << name;
   }
-  std::string why;
-  EXPECT_FALSE(LoadPsf((dir / "missing.psf.gz").string(), why));
-  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+  const auto missing = LoadPsf((dir / "missing.psf.gz").string());
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.why().find("No such file"), std::string::npos) << missing.why();
   fs::remove_all(dir);
 }
 

@@ -70,9 +70,8 @@ Screen SampleScreen() {
 // The font file the glyphs come from, read on its own.
 const PsfFont& FontFile() {
   static const PsfFont font = [] {
-    std::string why;
-    auto f = LoadPsf("/usr/share/consolefonts/FullGreek-VGA16.psf.gz", why);
-    if (!f) ADD_FAILURE() << why;
+    auto f = LoadPsf("/usr/share/consolefonts/FullGreek-VGA16.psf.gz");
+    if (!f) ADD_FAILURE() << f.why();
     return f ? *f : PsfFont{};
   }();
   return font;
@@ -112,8 +111,8 @@ class Window : public ::testing::Test {
     return std::make_unique<SdlWindow>("window test", [this] { return now_.load(); });
   }
   void Open(int scale) {
-    const std::string why = window_->OpenScaled(scale);
-    ASSERT_EQ(why, "");
+    const Outcome opened = window_->OpenScaled(scale);
+    ASSERT_TRUE(opened) << opened.why();
   }
   // Counts the pixels of the window that differ from the unscaled screen's, scaled by `scale`.
   int Wrong(int scale, bool text_shown, bool cursor_shown, std::string& first) {

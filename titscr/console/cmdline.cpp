@@ -21,9 +21,9 @@ int first_write_error = 0;
 int Answer(const About& about, std::string_view what, const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && !first_write_error)
     first_write_error = errno;
-  std::string why;
-  if (FlushOutput(why)) return 0;
-  std::cerr << about.name << ": cannot write the " << what << ": " << why << '\n';
+  const Outcome flushed = FlushOutput();
+  if (flushed) return 0;
+  std::cerr << about.name << ": cannot write the " << what << ": " << flushed.why() << '\n';
   return 1;
 }
 
@@ -62,12 +62,11 @@ bool PrintLine(std::string_view cp437) {
   return false;
 }
 
-bool FlushOutput(std::string& why) {
+Outcome FlushOutput() {
   errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return Outcome::Ok();
   const int error = first_write_error ? first_write_error : errno;
-  why = error ? std::strerror(error) : "write error";
-  return false;
+  return Failure{error ? std::strerror(error) : "write error"};
 }
 
 }  // namespace titscr

@@ -65,26 +65,25 @@ class InFront {
 
 }  // namespace
 
-int RunUnseen(const std::function<void()>& work, std::string& message) {
+std::optional<Halted> RunUnseen(const std::function<void()>& work) {
   Console& c = TheConsole();
   Screen screen = std::move(c.screen);
   std::deque<char> keys = std::move(c.keys);
   c.screen = Screen{};
   c.keys.clear();
   Unseen unseen;
-  int code = 0;
+  std::optional<Halted> halted;
   {
     InFront front(&unseen);
     try {
       work();
     } catch (const Halted& h) {
-      code = h.code;
-      message = h.message;
+      halted = h;
     }
   }
   c.screen = std::move(screen);
   c.keys = std::move(keys);
-  return code;
+  return halted;
 }
 
 void AtSpeed(int times, const std::function<void()>& work) {

@@ -64,13 +64,13 @@ int RunProgram(const std::function<void()>& program, Display display) {
     return kNoWindowExit;
   }
   // Refused before the terminal is taken, so the line stays in sight.
-  if (const std::string why = SeedProblem(); !why.empty()) {
-    std::cerr << ProgramName() << ": " << why << '\n';
+  if (const Outcome seed = CheckSeed(); !seed) {
+    std::cerr << ProgramName() << ": " << seed.why() << '\n';
     return kBadSeedExit;
   }
-  if (std::string missing = backend->Open(); !missing.empty()) {
+  if (const Outcome opened = backend->Open(); !opened) {
     backend->Close(nullptr);
-    std::cerr << ProgramName() << ": cannot start: " << missing << '\n';
+    std::cerr << ProgramName() << ": cannot start: " << opened.why() << '\n';
     return 1;
   }
   bool ended = false;  // the program came to its end, not to a Halt

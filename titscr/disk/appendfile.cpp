@@ -17,66 +17,59 @@ namespace titscr {
 namespace {
 
 // Makes `path` and the folders above it that are missing, private to the user.
-bool MakeFolders(const std::string& path, std::string& why) {
+Outcome MakeFolders(const std::string& path) {
   for (std::size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
     if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    why = part + ": " + std::strerror(errno);
-    return false;
+    return Failure{part + ": " + std::strerror(errno)};
   }
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    why = path + ": " + std::strerror(errno ? errno : ENOTDIR);
-    return false;
-  }
-  return true;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Failure{path + ": " + std::strerror(errno ? errno : ENOTDIR)};
+  return Outcome::Ok();
 }
 
 }  // namespace
 
-bool StateFolder(std::string& folder, std::string& why) {
+Result<std::string> StateFolder() {
   const std::string state = GetEnv("XDG_STATE_HOME");
   const std::string home = GetEnv("HOME");
+  std::string folder;
   // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
   if (!state.empty() && state[0] == '/') {
     folder = state + "/titscr";
   } else if (!home.empty()) {
     folder = home + "/.local/state/titscr";
   } else {
-    folder.clear();
-    why = "neither XDG_STATE_HOME nor HOME is set";
-    return false;
+    return Failure{"neither XDG_STATE_HOME nor HOME is set"};
   }
-  return MakeFolders(folder, why);
+  if (Outcome made = MakeFolders(folder); !made) return Failure{made.why()};
+  return folder;
 }
 
-bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why) {
-  bytes.clear();
+Result<std::string> ReadBytes(const std::string& path, std::size_t limit) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Failure{std::strerror(errno)};
+  std::string bytes;
   char buf[65536];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = std::strerror(errno);
+      const int error = errno;
       close(fd);
-      return false;
+      return Failure{std::strerror(error)};
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > limit) {
-      why = "longer than " + std::to_string(limit) + " bytes";
       close(fd);
-      return false;
+      return Failure{"longer than " + std::to_string(limit) + " bytes"};
     }
   }
   close(fd);
-  return true;
+  return bytes;
 }
 
 bool InUse(const std::string& path) {

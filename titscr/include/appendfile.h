@@ -1,8 +1,8 @@
 // Records a program keeps for itself: the user's state folder, a file that only grows and whose
 // lines reach the disk without the program waiting for it, and reading a whole file at once.
 //
-// Failure: StateFolder and ReadBytes answer with false and the reason; an AppendFile keeps its
-// first failure (Ok() false, Reason() the system's words) and never ends the program.
+// Failure: StateFolder and ReadBytes give a Result with the reason; an AppendFile keeps its first
+// failure (Ok() false, Reason() the system's words) and never ends the program.
 #pragma once
 
 #include <condition_variable>
@@ -12,16 +12,18 @@
 #include <string_view>
 #include <thread>
 
+#include "result.h"
+
 namespace titscr {
 
 // The folder for the toolkit's programs' records of this user: $XDG_STATE_HOME/titscr, else
-// ~/.local/state/titscr, made private to the user when it is missing. False with the reason in
-// `why` when it cannot be made; `folder` names it either way (without the closing "/").
-bool StateFolder(std::string& folder, std::string& why);
+// ~/.local/state/titscr, made private to the user when it is missing; named without the closing
+// "/". The reason, naming the folder, when it cannot be made.
+Result<std::string> StateFolder();
 
-// Reads the whole file `path`, at most `limit` bytes, into `bytes`. False with the system's reason
-// in `why` (or that it is longer than the limit).
-bool ReadBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& why);
+// The whole file `path`, at most `limit` bytes; the system's reason (or that it is longer than
+// the limit) when it cannot be read.
+Result<std::string> ReadBytes(const std::string& path, std::size_t limit);
 
 // Whether a program holds `path` open as an AppendFile now.
 bool InUse(const std::string& path);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace titscr {
 
 // What a program says about itself.
@@ -32,7 +34,7 @@ int BadUsage(const About& about, std::string_view complaint = {});
 // Writes code page 437 text on standard output in UTF-8 and ends the line with LF. False once
 // standard output has failed.
 bool PrintLine(std::string_view cp437);
-// Pushes out what PrintLine wrote; false with the system's reason when it could not be written.
-bool FlushOutput(std::string& why);
+// Pushes out what PrintLine wrote; the system's reason when it could not be written.
+Outcome FlushOutput();
 
 }  // namespace titscr

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "keys.h"
+#include "result.h"
 
 namespace titscr {
 
@@ -143,10 +144,10 @@ int DecorRandom(int n);
 // Seeds both streams from the clock, or from TITSCR_SEED when it is set and not empty; halts with
 // kBadSeedExit when that is no whole number of 64 bits.
 void Randomize();
-// Why TITSCR_SEED cannot seed the random numbers, in one line; empty when it is unset, empty or a
-// good seed. A program checks it before it starts, so that a run asked to repeat never runs on
-// the clock instead.
-std::string SeedProblem();
+// Whether TITSCR_SEED can seed the random numbers (it is unset, empty or a good seed), else why
+// not in one line. A program checks it before it starts, so that a run asked to repeat never runs
+// on the clock instead.
+Outcome CheckSeed();
 // The exit code for a seed refused: the same as for a command line not understood.
 constexpr int kBadSeedExit = 2;
 // Seeds both streams from `seed`, as Randomize does from TITSCR_SEED, so that a run can be

@@ -11,6 +11,7 @@
 #include "keys.h"
 #include "pace.h"
 #include "prompts.h"
+#include "result.h"
 #include "saver.h"
 #include "table.h"
 #include "title.h"

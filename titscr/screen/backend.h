@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "result.h"
 #include "screen.h"
 
 namespace titscr {
@@ -53,8 +54,8 @@ class Backend {
 // ends.
 class DeviceBackend : public Backend {
  public:
-  // Takes the device; returns what is missing when it cannot.
-  virtual std::string Open() = 0;
+  // Takes the device, or says what is missing.
+  virtual Outcome Open() = 0;
   // Gives the device back as it was found, then shows the `last` screen's words when the program
   // came to its end (nullptr: it did not); does nothing the second time.
   virtual void Close(const Screen* last) = 0;

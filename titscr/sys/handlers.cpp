@@ -79,12 +79,12 @@ bool Take(volatile sig_atomic_t& flag) {
 
 }  // namespace
 
-std::string SignalHandlers::Open() {
-  if (pipe(wake_) != 0) return std::string("no pipe for signals: ") + std::strerror(errno);
+Outcome SignalHandlers::Open() {
+  if (pipe(wake_) != 0) return Failure{std::string("no pipe for signals: ") + std::strerror(errno)};
   SetPipeFlags(wake_[0]);
   SetPipeFlags(wake_[1]);
   wake_write_fd = wake_[1];
-  return {};
+  return Outcome::Ok();
 }
 
 void SignalHandlers::Install() {

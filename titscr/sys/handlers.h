@@ -15,14 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
 #include "signals.h"
 
 namespace titscr {
 
 class SignalHandlers {
  public:
-  // Opens the wake-up pipe; returns what failed, empty when it is open.
-  std::string Open();
+  // Opens the wake-up pipe, or says what failed.
+  Outcome Open();
   // Puts our handlers in place for the ending, job-control and crash signals, keeping the
   // originals the first time; called again after a library may have put its own in place.
   void Install();

@@ -119,7 +119,7 @@ int OpenOutput() {
 class Terminal final : public DeviceBackend {
  public:
   ~Terminal() override;
-  std::string Open() override;
+  Outcome Open() override;
   void Close(const Screen* last) override;
 
   void Present(Screen& s) override;
@@ -234,11 +234,11 @@ Terminal::~Terminal() {
   if (out_ != STDOUT_FILENO) close(out_);
 }
 
-std::string Terminal::Open() {
-  if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
-  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+Outcome Terminal::Open() {
+  if (!isatty(STDIN_FILENO)) return Failure{"standard input is not a terminal"};
+  if (!isatty(STDOUT_FILENO)) return Failure{"standard output is not a terminal"};
   const char* term = std::getenv("TERM");
-  if (!term || !*term) return "TERM is not set, so the kind of terminal is unknown";
+  if (!term || !*term) return Failure{"TERM is not set, so the kind of terminal is unknown"};
   out_ = OpenOutput();
   trace_.Open(std::getenv("TITSCR_TRACE"), MicrosNow());
   if (trace_.on()) trace_.Event(MicrosNow(), "start", std::string("TERM=") + term);
@@ -249,10 +249,10 @@ std::string Terminal::Open() {
     std::setlocale(LC_CTYPE, "en_US.UTF-8");
 
   if (tcgetattr(STDIN_FILENO, &original_) != 0)
-    return std::string("the terminal's settings cannot be read: ") + std::strerror(errno);
+    return Failure{std::string("the terminal's settings cannot be read: ") + std::strerror(errno)};
   have_original_ = true;
   SignalHandlers::SetCrashSettings(original_);
-  if (std::string missing = signals_.Open(); !missing.empty()) return missing;
+  if (Outcome opened = signals_.Open(); !opened) return opened;
   signals_.Install();  // before curses, so that it leaves these signals to us
 
   // The size is the window's own, never a stale LINES or COLUMNS from the environment.
@@ -260,12 +260,13 @@ std::string Terminal::Open() {
   use_tioctl(TRUE);
   scr_ = newterm(nullptr, stdout, stdin);
   if (!scr_)
-    return "the terminal type \"" + std::string(term) +
-           "\" (TERM) is not known here; try TERM=xterm-256color, or install the terminal "
-           "descriptions (the package ncurses-term)";
+    return Failure{"the terminal type \"" + std::string(term) +
+                   "\" (TERM) is not known here; try TERM=xterm-256color, or install the "
+                   "terminal descriptions (the package ncurses-term)"};
   open_ = true;
   if (TerminfoString("cup").empty())
-    return "the terminal type \"" + std::string(term) + "\" (TERM) cannot place the cursor";
+    return Failure{"the terminal type \"" + std::string(term) +
+                   "\" (TERM) cannot place the cursor"};
   reset_ = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
   SignalHandlers::SetCrashReset(reset_);
   signals_.Install();  // again: curses may have put its own in place
@@ -296,7 +297,7 @@ std::string Terminal::Open() {
   renderer_ = Renderer(std::move(caps));
   Send(queries, true);
   startup_deadline_ = Now() + kStartupWaitMs;
-  return {};
+  return Outcome::Ok();
 }
 
 void Terminal::SetModes() {

@@ -51,12 +51,16 @@ int main(int argc, char** argv) {
   }
   const std::string program = argv[1];
   const int size = std::atoi(argv[2]);
-  titscr::PcFont font;
-  std::string why;
-  if (size < 9 || !titscr::LoadPcFont(font, why)) {
-    std::fprintf(stderr, "make_icon: %s\n", size < 9 ? "size too small" : why.c_str());
+  if (size < 9) {
+    std::fprintf(stderr, "make_icon: size too small\n");
     return 1;
   }
+  const titscr::Result<titscr::PcFont> loaded = titscr::LoadPcFont();
+  if (!loaded) {
+    std::fprintf(stderr, "make_icon: %s\n", loaded.why().c_str());
+    return 1;
+  }
+  const titscr::PcFont& font = *loaded;
   std::vector<std::vector<Cell>> cells = Layout(program);
   // A small icon shows the first cell alone.
   if (size < 2 * titscr::kCellHeight) cells = {{cells[0][1]}};

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 
 #include "cp437.h"
 
@@ -37,7 +36,8 @@ char32_t PcFontStandIn(char32_t c) {
   }
 }
 
-bool BuildPcFont(const std::vector<const PsfFont*>& fonts, PcFont& out, std::string& why) {
+Result<PcFont> BuildPcFont(const std::vector<const PsfFont*>& fonts) {
+  PcFont out;
   std::string missing;
   for (int b = 0; b < 256; ++b) {
     auto& rows = out.rows[static_cast<std::size_t>(b)];
@@ -66,14 +66,11 @@ bool BuildPcFont(const std::vector<const PsfFont*>& fonts, PcFont& out, std::str
       for (int x = 0; x < PcFont::kWidth; ++x)
         if (from->Pixel(glyph, x, y)) rows[static_cast<std::size_t>(y)] |= 0x80 >> x;
   }
-  if (!missing.empty()) {
-    why = "the fonts have no glyph for the characters " + missing;
-    return false;
-  }
-  return true;
+  if (!missing.empty()) return Failure{"the fonts have no glyph for the characters " + missing};
+  return out;
 }
 
-bool LoadPcFont(PcFont& out, std::string& why) {
+Result<PcFont> LoadPcFont() {
   namespace fs = std::filesystem;
   std::string folder;
   for (const std::string& f : PcFontFolders()) {
@@ -83,29 +80,21 @@ bool LoadPcFont(PcFont& out, std::string& why) {
       break;
     }
   }
-  if (folder.empty()) {
-    why = "no console font " + PcFontFiles().front() + " in " + PcFontFolders().front() +
-          " (install the package console-setup-linux)";
-    return false;
-  }
+  if (folder.empty())
+    return Failure{"no console font " + PcFontFiles().front() + " in " + PcFontFolders().front() +
+                   " (install the package console-setup-linux)"};
   std::vector<PsfFont> fonts;
   for (const std::string& name : PcFontFiles()) {
     const std::string path = folder + "/" + name;
-    std::string reason;
-    std::optional<PsfFont> f = LoadPsf(path, reason);
-    if (!f) {
-      why = path + ": " + reason;
-      return false;
-    }
-    if (f->width != PcFont::kWidth || f->height != PcFont::kHeight) {
-      why = path + ": not an 8x16 font";
-      return false;
-    }
+    Result<PsfFont> f = LoadPsf(path);
+    if (!f) return Failure{path + ": " + f.why()};
+    if (f->width != PcFont::kWidth || f->height != PcFont::kHeight)
+      return Failure{path + ": not an 8x16 font"};
     fonts.push_back(std::move(*f));
   }
   std::vector<const PsfFont*> order;
   for (const PsfFont& f : fonts) order.push_back(&f);
-  return BuildPcFont(order, out, why);
+  return BuildPcFont(order);
 }
 
 }  // namespace titscr

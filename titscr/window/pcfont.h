@@ -2,7 +2,7 @@
 // byte's Unicode code point.
 //
 // Failure: BuildPcFont and LoadPcFont say which characters no font has, or which font file
-// could not be read, and give false.
+// could not be read.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "font.h"
 #include "psf.h"
+#include "result.h"
 
 namespace titscr {
 
@@ -27,10 +28,9 @@ const std::vector<std::string>& PcFontFolders();
 char32_t PcFontCodePoint(uint8_t b);
 char32_t PcFontStandIn(char32_t c);
 
-// Fills `out` from `fonts` (8x16 each, in order of preference); false with the bytes no font
-// has in `why`.
-bool BuildPcFont(const std::vector<const PsfFont*>& fonts, PcFont& out, std::string& why);
-// Loads the fonts of PcFontFiles from the first folder that has them, then builds `out`.
-bool LoadPcFont(PcFont& out, std::string& why);
+// The glyphs from `fonts` (8x16 each, in order of preference), or the bytes no font has.
+Result<PcFont> BuildPcFont(const std::vector<const PsfFont*>& fonts);
+// Loads the fonts of PcFontFiles from the first folder that has them, then builds the glyphs.
+Result<PcFont> LoadPcFont();
 
 }  // namespace titscr

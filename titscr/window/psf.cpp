@@ -108,7 +108,7 @@ bool PsfFont::Pixel(int g, int x, int y) const {
   return bitmaps[at] & (0x80 >> (x % 8));
 }
 
-std::optional<PsfFont> ParsePsf(std::string_view b, std::string& why) {
+Result<PsfFont> ParsePsf(std::string_view b) {
   PsfFont f;
   std::size_t glyphs_at = 0;
   bool has_table = false;
@@ -125,8 +125,7 @@ std::optional<PsfFont> ParsePsf(std::string_view b, std::string& why) {
                    size = Le32(b, 20), height = Le32(b, 24), width = Le32(b, 28);
     if (count == 0 || count > kMaxGlyphs || height == 0 || height > kMaxSide || width == 0 ||
         width > kMaxSide || size != height * ((width + 7) / 8) || header < 32) {
-      why = "not a font this program can read (a damaged header)";
-      return std::nullopt;
+      return Failure{"not a font this program can read (a damaged header)"};
     }
     f.width = static_cast<int>(width);
     f.height = static_cast<int>(height);
@@ -135,40 +134,34 @@ std::optional<PsfFont> ParsePsf(std::string_view b, std::string& why) {
     glyphs_at = header;
     version2 = true;
   } else {
-    why = "not a PSF console font";
-    return std::nullopt;
+    return Failure{"not a PSF console font"};
   }
   if (f.height == 0) {
-    why = "not a font this program can read (glyphs of no height)";
-    return std::nullopt;
+    return Failure{"not a font this program can read (glyphs of no height)"};
   }
   f.row_bytes = (f.width + 7) / 8;
   const std::size_t bytes =
       static_cast<std::size_t>(f.count) * static_cast<std::size_t>(f.row_bytes * f.height);
   if (glyphs_at > b.size() || b.size() - glyphs_at < bytes) {
-    why = "the font is cut short";
-    return std::nullopt;
+    return Failure{"the font is cut short"};
   }
   f.bitmaps.assign(b.begin() + static_cast<std::ptrdiff_t>(glyphs_at),
                    b.begin() + static_cast<std::ptrdiff_t>(glyphs_at + bytes));
   if (!has_table) {
-    why = "the font has no Unicode table";
-    return std::nullopt;
+    return Failure{"the font has no Unicode table"};
   }
   const std::string_view table = b.substr(glyphs_at + bytes);
   if (!(version2 ? Table2(table, f) : Table1(table, f))) {
-    why = "the font's Unicode table is cut short or damaged";
-    return std::nullopt;
+    return Failure{"the font's Unicode table is cut short or damaged"};
   }
   return f;
 }
 
-std::optional<PsfFont> LoadPsf(const std::string& path, std::string& why) {
+Result<PsfFont> LoadPsf(const std::string& path) {
   // gzread reads a file that is not compressed as it is.
   gzFile in = gzopen(path.c_str(), "rb");
   if (!in) {
-    why = errno ? std::strerror(errno) : "cannot be opened";
-    return std::nullopt;
+    return Failure{errno ? std::strerror(errno) : "cannot be opened"};
   }
   std::string bytes;
   char buf[16384];
@@ -183,14 +176,12 @@ std::optional<PsfFont> LoadPsf(const std::string& path, std::string& why) {
   const char* message = gzerror(in, &err);
   gzclose(in);
   if (n < 0 || (err != Z_OK && err != Z_BUF_ERROR)) {
-    why = std::string("cannot be read: ") + (message ? message : "damaged");
-    return std::nullopt;
+    return Failure{std::string("cannot be read: ") + (message ? message : "damaged")};
   }
   if (bytes.size() > kMaxFile) {
-    why = "far too large for a console font";
-    return std::nullopt;
+    return Failure{"far too large for a console font"};
   }
-  return ParsePsf(bytes, why);
+  return ParsePsf(bytes);
 }
 
 }  // namespace titscr

@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "result.h"
 
 namespace titscr {
 
@@ -28,8 +29,8 @@ struct PsfFont {
 };
 
 // Reads a font from the bytes of a PSF file.
-std::optional<PsfFont> ParsePsf(std::string_view bytes, std::string& why);
+Result<PsfFont> ParsePsf(std::string_view bytes);
 // Reads a font from a file, gzip-compressed or not.
-std::optional<PsfFont> LoadPsf(const std::string& path, std::string& why);
+Result<PsfFont> LoadPsf(const std::string& path);
 
 }  // namespace titscr

@@ -20,8 +20,8 @@ bool loaded = false;
 
 }  // namespace
 
-std::string LoadSdl() {
-  if (loaded) return {};
+Outcome LoadSdl() {
+  if (loaded) return Outcome::Ok();
   void* lib = nullptr;
   std::string why;
   for (const char* name : kSdlLibraries) {
@@ -29,7 +29,7 @@ std::string LoadSdl() {
     if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
     if (why.empty()) why = dlerror();
   }
-  if (!lib) return "the window needs SDL 2's library: " + why;
+  if (!lib) return Failure{"the window needs SDL 2's library: " + why};
   SdlApi found;
   std::string missing;
 #define TITSCR_SDL_FIND(name)                                                    \
@@ -37,10 +37,11 @@ std::string LoadSdl() {
   if (!found.name && missing.empty()) missing = "SDL_" #name;
   TITSCR_SDL_FUNCTIONS(TITSCR_SDL_FIND)
 #undef TITSCR_SDL_FIND
-  if (!missing.empty()) return "the window needs a newer SDL 2: its library has no " + missing;
+  if (!missing.empty())
+    return Failure{"the window needs a newer SDL 2: its library has no " + missing};
   api = found;
   loaded = true;
-  return {};
+  return Outcome::Ok();
 }
 
 const SdlApi& Sdl() {

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "result.h"
+
 struct SDL_SysWMinfo;
 
 namespace titscr {
@@ -53,8 +55,8 @@ struct SdlApi {
 #undef TITSCR_SDL_POINTER
 };
 
-// Loads SDL's library and its functions the first time; "" once they are there.
-std::string LoadSdl();
+// Loads SDL's library and its functions the first time, or says what is missing.
+Outcome LoadSdl();
 // The functions; only after LoadSdl succeeded.
 const SdlApi& Sdl();
 

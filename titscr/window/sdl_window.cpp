@@ -94,13 +94,14 @@ SdlWindow::~SdlWindow() {
   Close(nullptr);
 }
 
-std::string SdlWindow::OpenScaled(int scale) {
-  std::string why;
-  if (!LoadPcFont(font_, why)) return why;
+Outcome SdlWindow::OpenScaled(int scale) {
+  Result<PcFont> font = LoadPcFont();
+  if (!font) return Failure{font.why()};
+  font_ = *font;
   // Without a desktop SDL would take over the console's screen (or draw nowhere).
   if (!DisplayThere() && !Set("SDL_VIDEODRIVER"))
-    return "no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-  if (std::string failed = LoadSdl(); !failed.empty()) return failed;
+    return Failure{"no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+  if (Outcome loaded = LoadSdl(); !loaded) return loaded;
   // The ending signals are ours, not SDL's (which would turn them into a close of the window).
   Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Threads SDL starts take the signals blocked, so that only the program's own thread and its
@@ -109,7 +110,7 @@ std::string SdlWindow::OpenScaled(int scale) {
   MaskEndingSignals(SIG_BLOCK, &before);
   const bool up = Sdl().Init(SDL_INIT_VIDEO) == 0;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!up) return std::string("no display for a window: ") + Sdl().GetError();
+  if (!up) return Failure{std::string("no display for a window: ") + Sdl().GetError()};
   sdl_ = true;
   // The window's pixels stay in memory as the system's own window buffer: a text screen needs no
   // graphics renderer, which in software costs some 80 MB. Wayland has no such buffer.
@@ -126,7 +127,7 @@ std::string SdlWindow::OpenScaled(int scale) {
   }
   window_ = Sdl().CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                w * scale, h * scale, SDL_WINDOW_RESIZABLE);
-  if (!window_) return std::string("the window cannot be made: ") + Sdl().GetError();
+  if (!window_) return Failure{std::string("the window cannot be made: ") + Sdl().GetError()};
   Sdl().SetWindowMinimumSize(window_, w, h);
   wake_event_ = Sdl().RegisterEvents(1);
   Sdl().StartTextInput();
@@ -134,16 +135,16 @@ std::string SdlWindow::OpenScaled(int scale) {
   if (display_fd_ < 0 && DriverWithoutInput()) {
     // SDL's own wait polls such a driver every millisecond: sleep on a pipe the pushes fill.
     if (pipe2(events_, O_NONBLOCK | O_CLOEXEC) != 0)
-      return std::string("no pipe for events: ") + std::strerror(errno);
+      return Failure{std::string("no pipe for events: ") + std::strerror(errno)};
     Sdl().AddEventWatch(NoteEvent, &events_[1]);
     display_fd_ = events_[0];
   }
-  if (std::string failed = StartSignals(); !failed.empty()) return failed;
+  if (Outcome started = StartSignals(); !started) return started;
   epoch_ = Now();
   // Black until the first frame.
   canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kOpaque);
   Show(true);
-  return {};
+  return Outcome::Ok();
 }
 
 void SdlWindow::Close(const Screen* last) {
@@ -170,14 +171,14 @@ void SdlWindow::Close(const Screen* last) {
   }
 }
 
-std::string SdlWindow::StartSignals() {
-  if (std::string failed = handlers_.Open(); !failed.empty()) return failed;
+Outcome SdlWindow::StartSignals() {
+  if (Outcome opened = handlers_.Open(); !opened) return opened;
   handlers_.Install();
   signals_ = true;
   // A wait that sleeps in poll sees the handlers' pipe itself; one that sleeps in SDL's wait
   // needs a thread to turn the pipe's bytes into events.
-  if (display_fd_ >= 0) return {};
-  if (pipe(stop_) != 0) return std::string("no pipe for signals: ") + std::strerror(errno);
+  if (display_fd_ >= 0) return Outcome::Ok();
+  if (pipe(stop_) != 0) return Failure{std::string("no pipe for signals: ") + std::strerror(errno)};
   // The thread never takes a signal itself: they stay with the program's thread and its holds.
   sigset_t before;
   MaskEndingSignals(SIG_BLOCK, &before);
@@ -197,7 +198,7 @@ std::string SdlWindow::StartSignals() {
     }
   });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return {};
+  return Outcome::Ok();
 }
 
 void SdlWindow::StopSignals() {

@@ -50,10 +50,10 @@ class SdlWindow final : public DeviceBackend {
   static constexpr int kRunGap = 2;
 
   // Opens the window at the largest whole scale that leaves room on the display, at most 2.
-  std::string Open() override { return OpenScaled(0); }
-  // Opens the window, each pixel `scale` pixels square (0: as Open chooses); returns what is
-  // missing when it cannot.
-  std::string OpenScaled(int scale);
+  Outcome Open() override { return OpenScaled(0); }
+  // Opens the window, each pixel `scale` pixels square (0: as Open chooses), or says what is
+  // missing.
+  Outcome OpenScaled(int scale);
   // Closes the window and gives the signals back, then writes the `last` screen's text on a
   // terminal the program was started from; does nothing the second time.
   void Close(const Screen* last) override;
@@ -94,7 +94,7 @@ class SdlWindow final : public DeviceBackend {
   // Puts the screen's text on the clipboard.
   void CopyScreen();
   // Starts and stops the signal handlers and the thread that wakes the wait.
-  std::string StartSignals();
+  Outcome StartSignals();
   void StopSignals();
 
   std::string title_;

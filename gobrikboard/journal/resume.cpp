@@ -31,20 +31,18 @@ std::string Reason(std::string message) {
   return message;
 }
 
-// Reads the journal `path` into `j` and checks that its board is the one the game began with;
-// what is wrong, or empty.
-std::string Load(const std::string& path, Journal& j) {
-  std::string bytes, why;
-  if (!titscr::ReadBytes(path, kMaxBytes, bytes, why)) return why;
-  j = ParseJournal(bytes);
-  if (!j.error.empty()) return j.error;
-  const JournalHeader& h = j.header;
-  std::string board;
-  if (!titscr::ReadBytes(h.board, kMaxBytes, board, why))
-    return "its board " + h.board + " cannot be read: " + why;
-  if (board.size() != h.board_size || Digest(board) != h.board_digest)
-    return "its board " + h.board + " has changed since the game began";
-  return {};
+// Reads the journal `path` and checks that its board is the one the game began with.
+titscr::Result<Journal> Load(const std::string& path) {
+  const titscr::Result<std::string> bytes = titscr::ReadBytes(path, kMaxBytes);
+  if (!bytes) return titscr::Failure{bytes.why()};
+  titscr::Result<Journal> j = ParseJournal(*bytes);
+  if (!j) return j;
+  const JournalHeader& h = j->header;
+  const titscr::Result<std::string> board = titscr::ReadBytes(h.board, kMaxBytes);
+  if (!board) return titscr::Failure{"its board " + h.board + " cannot be read: " + board.why()};
+  if (board->size() != h.board_size || Digest(*board) != h.board_digest)
+    return titscr::Failure{"its board " + h.board + " has changed since the game began"};
+  return j;
 }
 
 // A game as its journal's header begins it: the players seated, the computers at the strength
@@ -82,57 +80,58 @@ bool GiveTurns(State& g, Tape& tape) {
 
 }  // namespace
 
-std::string Rebuild(const std::string& path, State& g, Tape& tape, bool& over, Journal& j) {
-  if (std::string why = Load(path, j); !why.empty()) return why;
-  Begin(j, g, tape);
-  std::string message;
-  if (titscr::RunUnseen([&] { over = GiveTurns(g, tape); }, message) != 0) return Reason(message);
-  return {};
+titscr::Result<Journal> Rebuild(const std::string& path, State& g, Tape& tape, bool& over) {
+  titscr::Result<Journal> j = Load(path);
+  if (!j) return j;
+  Begin(*j, g, tape);
+  const auto halted = titscr::RunUnseen([&] { over = GiveTurns(g, tape); });
+  if (halted && halted->code != 0) return titscr::Failure{Reason(halted->message)};
+  return j;
 }
 
-std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over) {
-  Journal j;
-  if (std::string why = Load(path, j); !why.empty()) return why;
-  if (j.finished) return "the game is finished (\"gobrikboard --replay " + path + "\" shows it)";
-  if (titscr::InUse(path)) return "it is in play elsewhere";
-  if (std::string why = Rebuild(path, g, tape, over, j); !why.empty()) return why;
-  std::string why;
-  if (!tape.KeepOn(path, j.sound_bytes, why)) return why;
-  return {};
+titscr::Outcome TakeUp(const std::string& path, State& g, Tape& tape, bool& over) {
+  const titscr::Result<Journal> read = Load(path);
+  if (!read) return titscr::Failure{read.why()};
+  if (read->finished)
+    return titscr::Failure{"the game is finished (\"gobrikboard --replay " + path + "\" shows it)"};
+  if (titscr::InUse(path)) return titscr::Failure{"it is in play elsewhere"};
+  const titscr::Result<Journal> j = Rebuild(path, g, tape, over);
+  if (!j) return titscr::Failure{j.why()};
+  return tape.KeepOn(path, j->sound_bytes);
 }
 
 int Resume(const std::string& given, titscr::Display display) {
   std::string path = given.empty() ? std::string() : titscr::FExpand(given);
   if (path.empty()) {
-    std::string folder, why;
-    if (!JournalFolder(folder, why)) return Refuse("resume", "a game", why);
-    path = LatestUnfinished(folder);
+    const titscr::Result<std::string> folder = JournalFolder();
+    if (!folder) return Refuse("resume", "a game", folder.why());
+    path = LatestUnfinished(*folder);
     if (path.empty()) {
-      std::cerr << "gobrikboard: no unfinished game to resume in " << folder << '\n';
+      std::cerr << "gobrikboard: no unfinished game to resume in " << *folder << '\n';
       return 1;
     }
   }
   State g;
   Tape tape;
   bool over = false;
-  if (const std::string why = TakeUp(path, g, tape, over); !why.empty())
-    return Refuse("resume", path, why);
+  if (const titscr::Outcome taken = TakeUp(path, g, tape, over); !taken)
+    return Refuse("resume", path, taken.why());
   return titscr::Run([&] { PlayOn(g, tape, over); }, display);
 }
 
 int Replay(const std::string& given, int speed, titscr::Display display) {
   const std::string path = titscr::FExpand(given);
-  Journal j;
-  if (const std::string why = Load(path, j); !why.empty()) return Refuse("replay", path, why);
+  const titscr::Result<Journal> j = Load(path);
+  if (!j) return Refuse("replay", path, j.why());
   State g;
   Tape tape;
-  Begin(j, g, tape);
+  Begin(*j, g, tape);
   return titscr::Run(
       [&] {
         try {
           titscr::AtSpeed(speed, [&] {
             if (GiveTurns(g, tape)) return FinalScreen(g);
-            if (j.finished) titscr::Halt(1, "the game goes on where its journal says it ended");
+            if (j->finished) titscr::Halt(1, "the game goes on where its journal says it ended");
             PrintBoard(g);
             Say(PanelLine::Message, "The journal ends here.");
             titscr::ReadKey();

@@ -18,11 +18,6 @@ namespace {
 constexpr std::string_view kPrefix = "gobrikboard-", kExtension = ".journal";
 // A journal is far smaller than this; a bigger file is not read whole.
 constexpr std::size_t kMaxJournalBytes = 16 << 20;
-// The key that stands for the watcher's wish to quit at the end of a turn.
-constexpr char kWatcherKey = 'W';
-// The key that stands for a Q heard during a computer's turn in a game with people, where it was
-// heard; the person's next move then begins with it.
-constexpr char kHeardQuitKey = 'H';
 
 // The game's number in a journal's file name, or 0 when the name is no journal's.
 long JournalNumber(std::string_view name) {
@@ -56,29 +51,10 @@ std::string Name(long n) {
   return std::string(kPrefix) + digits + std::string(kExtension);
 }
 
-bool Giving(const State& g) {
-  return g.tape && g.tape->Giving();
-}
-
-char Kept(const State& g, char k) {
-  if (g.tape) g.tape->Keep(k);
-  return k;
-}
-
-// Keeps the mark of a quit heard just now: one waits that did not before (`waiting`).
-void KeepHeardQuit(const State& g, bool waiting) {
-  if (!waiting && g.quit_waiting) Kept(g, kHeardQuitKey);
-}
-
-// While giving, where the computer's keys hear a quit: takes the mark of one heard there.
-void GiveHeardQuit(State& g) {
-  if (ListensForQuit(g)) NoteQuit(g, g.tape->NextIs(kHeardQuitKey));
-}
-
 }  // namespace
 
-bool JournalFolder(std::string& folder, std::string& why) {
-  return titscr::StateFolder(folder, why);
+titscr::Result<std::string> JournalFolder() {
+  return titscr::StateFolder();
 }
 
 std::string LatestUnfinished(const std::string& folder) {
@@ -86,25 +62,25 @@ std::string LatestUnfinished(const std::string& folder) {
   for (auto it = journals.rbegin(); it != journals.rend(); ++it) {
     const std::string& path = it->second;
     if (titscr::InUse(path)) continue;
-    std::string bytes, why;
-    if (!titscr::ReadBytes(path, kMaxJournalBytes, bytes, why)) return path;
-    const Journal j = ParseJournal(bytes);
-    if (!j.error.empty() || !j.finished) return path;
+    const titscr::Result<std::string> bytes = titscr::ReadBytes(path, kMaxJournalBytes);
+    if (!bytes) return path;
+    const titscr::Result<Journal> j = ParseJournal(*bytes);
+    if (!j || !j->finished) return path;
   }
   return {};
 }
 
 void Tape::Begin(const State& g, uint64_t seed) {
-  std::string folder, why;
-  if (!JournalFolder(folder, why)) return Failed(why);
+  const titscr::Result<std::string> folder = JournalFolder();
+  if (!folder) return Failed(folder.why());
   JournalHeader h;
   h.program = release::kVersion;
   h.seed = seed;
   h.board = g.bfn;
-  std::string board;
-  if (!titscr::ReadBytes(g.bfn, kMaxJournalBytes, board, why)) return Failed(g.bfn + ": " + why);
-  h.board_size = board.size();
-  h.board_digest = Digest(board);
+  const titscr::Result<std::string> board = titscr::ReadBytes(g.bfn, kMaxJournalBytes);
+  if (!board) return Failed(g.bfn + ": " + board.why());
+  h.board_size = board->size();
+  h.board_digest = Digest(*board);
   h.np = g.np;
   for (int i = 1; i <= g.np; ++i) {
     h.names[i] = g.p[i];
@@ -113,11 +89,11 @@ void Tape::Begin(const State& g, uint64_t seed) {
   h.strength = g.seats.strength;
   h.spin_ms = g.seats.spin_ms;
   h.step_ms = g.seats.step_ms;
-  const auto journals = Journals(folder);
+  const auto journals = Journals(*folder);
   long n = journals.empty() ? 1 : journals.back().first + 1;
   // Another game may take the same number at the same time: the next one is free then.
   for (int tries = 0; tries < 100; ++tries, ++n) {
-    path_ = folder + "/" + Name(n);
+    path_ = *folder + "/" + Name(n);
     if (file_.Create(path_)) break;
     if (file_.Reason() != std::strerror(EEXIST)) return Failed(path_ + ": " + file_.Reason());
   }
@@ -134,16 +110,13 @@ void Tape::Give(std::vector<std::string> turns) {
   at_turn_ = at_key_ = 0;
 }
 
-bool Tape::KeepOn(const std::string& path, uint64_t sound_bytes, std::string& why) {
-  if (!file_.Continue(path, sound_bytes)) {
-    why = file_.Reason();
-    return false;
-  }
+titscr::Outcome Tape::KeepOn(const std::string& path, uint64_t sound_bytes) {
+  if (!file_.Continue(path, sound_bytes)) return titscr::Failure{file_.Reason()};
   path_ = path;
   turns_ = static_cast<int>(at_turn_);
   giving_ = false;
   keeping_ = true;
-  return true;
+  return titscr::Outcome::Ok();
 }
 
 char Tape::Next() {
@@ -217,65 +190,6 @@ std::string Tape::Close() {
 void Tape::Failed(const std::string& why) {
   keeping_ = false;
   if (failure_.empty()) failure_ = why;
-}
-
-char TakeDiceKey(State& g, int who) {
-  if (!Giving(g)) {
-    const bool waiting = g.quit_waiting;
-    const char k = DiceKey(g, who);
-    KeepHeardQuit(g, waiting);
-    return k;
-  }
-  if (IsComputer(g, who)) GiveHeardQuit(g);
-  g.tape->Pause(g.seats.spin_ms);
-  return ' ';
-}
-
-char TakeMoveKey(State& g, int steps_left) {
-  // A person's move that begins with the quit asked in a computer's turn: that Q was kept when
-  // it was heard, and neither reads nor keeps a key here.
-  if (!IsComputer(g, g.pr) && g.quit_waiting) return MoveKey(g, steps_left);
-  if (!Giving(g)) {
-    const bool waiting = g.quit_waiting;
-    const char k = MoveKey(g, steps_left);
-    KeepHeardQuit(g, waiting);
-    return Kept(g, k);
-  }
-  GiveHeardQuit(g);
-  g.tape->Pause(g.seats.step_ms);
-  return g.tape->Next();
-}
-
-char TakeScanKey(const State& g) {
-  if (!Giving(g)) return Kept(g, titscr::ReadKey());
-  return g.tape->Next();
-}
-
-std::string TakeAnswer(const State& g) {
-  constexpr char kEnter = 13;
-  std::string line;
-  if (!Giving(g)) {
-    line = titscr::ReadLine();
-    for (const char k : line) Kept(g, k);
-    Kept(g, kEnter);
-    return line;
-  }
-  g.tape->Pause(g.seats.spin_ms);
-  for (char k = g.tape->Next(); k != kEnter; k = g.tape->Next()) line.push_back(k);
-  titscr::WriteLn(line);
-  return line;
-}
-
-bool TakeWatcherWish(State& g) {
-  if (Giving(g)) {
-    GiveHeardQuit(g);
-    return g.tape->NextIs(kWatcherKey);
-  }
-  const bool waiting = g.quit_waiting;
-  const bool wish = WatcherWantsOut(g);
-  KeepHeardQuit(g, waiting);
-  if (wish) Kept(g, kWatcherKey);
-  return wish;
 }
 
 }  // namespace gobrik

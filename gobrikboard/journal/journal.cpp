@@ -116,10 +116,10 @@ class Reader {
  public:
   explicit Reader(std::string_view bytes) : bytes_(bytes) {}
 
-  Journal Read() {
+  titscr::Result<Journal> Read() {
     if (!Header()) return Fail();
     for (;;) {
-      if (!Next()) return j_.error.empty() ? Done() : Fail();
+      if (!Next()) return error_.empty() ? Done() : Fail();
       if (!Turn()) return Fail();
     }
   }
@@ -163,8 +163,7 @@ class Reader {
   // Takes the next line, which must be a header line called `name` with `count` fields in all.
   bool Expect(std::string_view name, std::size_t count) {
     if (!Next())
-      return j_.error.empty() &&
-             Refuse("the header ends before its " + std::string(name) + " line");
+      return error_.empty() && Refuse("the header ends before its " + std::string(name) + " line");
     if (f_[0] != name || f_.size() != count)
       return Refuse("not the " + std::string(name) + " line");
     return true;
@@ -176,7 +175,7 @@ class Reader {
       line_ = 1;
       return Refuse("not a gobrikboard journal");
     }
-    if (!Next()) return j_.error.empty() && Refuse("the header ends before its first line");
+    if (!Next()) return error_.empty() && Refuse("the header ends before its first line");
     uint64_t v = 0;
     if (f_.size() != 3 || f_[0] != "gobrikboard" || f_[1] != "journal" ||
         !Number(f_[2], 1000000, v) || v == 0)
@@ -220,21 +219,18 @@ class Reader {
 
   // Keeps `why` as the error, at the line read last, unless one is kept already; false.
   bool Refuse(const std::string& why) {
-    if (j_.error.empty()) j_.error = "line " + std::to_string(line_) + ": " + why;
+    if (error_.empty()) error_ = "line " + std::to_string(line_) + ": " + why;
     return false;
   }
-  Journal Fail() {
-    Journal out;
-    out.error = j_.error;
-    return out;
-  }
-  Journal Done() { return std::move(j_); }
+  titscr::Result<Journal> Fail() { return titscr::Failure{error_}; }
+  titscr::Result<Journal> Done() { return std::move(j_); }
 
   std::string_view bytes_;
   std::size_t pos_ = 0;
   int line_ = 0;
   std::vector<std::string_view> f_;
   Journal j_;
+  std::string error_;  // the first thing not understood, with its line
 };
 
 }  // namespace
@@ -276,7 +272,7 @@ std::string FormatFinished(int turns) {
   return FormatLine("end " + std::to_string(turns));
 }
 
-Journal ParseJournal(std::string_view bytes) {
+titscr::Result<Journal> ParseJournal(std::string_view bytes) {
   return Reader(bytes).Read();
 }
 

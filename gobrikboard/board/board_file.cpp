@@ -51,9 +51,9 @@ constexpr std::size_t kMaxBoardBytes = 64 * 1024;
 
 }  // namespace
 
-BoardFile ParseBoard(std::string_view bytes) {
-  BoardFile file;
-  Layout& b = file.layout;
+titscr::Result<Layout> ParseBoard(std::string_view bytes) {
+  Layout b;
+  std::string error;
   titscr::TextFile in;
   in.ResetFrom(WithLineEnds(bytes));
   for (int row = 1; row <= kRows; ++row) {
@@ -62,9 +62,9 @@ BoardFile ParseBoard(std::string_view bytes) {
     in.SkipLine();
   }
   auto pair = [&](int& y, int& x, const char* what) {
-    if (!file.error.empty()) return;
+    if (!error.empty()) return;
     if (!ReadInt16(in, y) || !ReadInt16(in, x))
-      file.error = std::string("the ") + what + " is not two whole numbers";
+      error = std::string("the ") + what + " is not two whole numbers";
     in.SkipLine();
   };
   pair(b.sy, b.sx, "Gobrik start");
@@ -72,7 +72,8 @@ BoardFile ParseBoard(std::string_view bytes) {
   const char* ghost[kPlayers] = {"ghost 1 start", "ghost 2 start", "ghost 3 start",
                                  "ghost 4 start"};
   for (int i = 1; i <= kPlayers; ++i) pair(b.strt[i][1], b.strt[i][2], ghost[i - 1]);
-  return file;
+  if (!error.empty()) return titscr::Failure{error};
+  return b;
 }
 
 std::string LoadBoardFile(const std::string& path) {

@@ -35,9 +35,9 @@ std::string FindBoard(const std::vector<std::string>& places) {
 
 void ReadBoard(State& g) {
   if (g.bfn.empty()) g.bfn = FindBoard(BoardPlaces());
-  const BoardFile file = ParseBoard(LoadBoardFile(g.bfn));
-  if (!file.error.empty()) titscr::Halt(1, "gobrikboard: " + g.bfn + ": " + file.error);
-  static_cast<Layout&>(g) = file.layout;
+  const titscr::Result<Layout> layout = ParseBoard(LoadBoardFile(g.bfn));
+  if (!layout) titscr::Halt(1, "gobrikboard: " + g.bfn + ": " + layout.why());
+  static_cast<Layout&>(g) = *layout;
 }
 
 }  // namespace gobrik

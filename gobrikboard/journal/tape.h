@@ -1,6 +1,6 @@
 // The keys that count in a game, kept in the game's journal as they are taken, or given back
-// from a journal so that the game plays again exactly; the points where the game takes its keys
-// go through here. Journals live in the user's state folder, one a game, numbered as begun.
+// from a journal so that the game plays again exactly (takes.h has the points where the game
+// takes them). Journals live in the user's state folder, one a game, numbered as begun.
 //
 // Failure: a journal that cannot be made or written never stops the game: the Tape keeps the
 // first failure and says it in the line the game leaves at its end. A journal that runs out of
@@ -24,8 +24,8 @@ class Tape {
   // Gives the keys of `turns` back, one turn after another.
   void Give(std::vector<std::string> turns);
   // Goes on writing the journal `path` after the turns given: its first `sound_bytes` are kept.
-  // False, with the reason, when it cannot be opened (nothing in it is changed then).
-  bool KeepOn(const std::string& path, uint64_t sound_bytes, std::string& why);
+  // The reason when it cannot be opened (nothing in it is changed then).
+  titscr::Outcome KeepOn(const std::string& path, uint64_t sound_bytes);
 
   // Whether keys are being given back, and whether a turn is left to give.
   bool Giving() const { return giving_; }
@@ -70,25 +70,10 @@ class Tape {
   std::size_t at_turn_ = 0, at_key_ = 0;
 };
 
-// The folder the journals go in (made when missing); false with the reason.
-bool JournalFolder(std::string& folder, std::string& why);
+// The folder the journals go in (made when missing), or the reason it cannot be had.
+titscr::Result<std::string> JournalFolder();
 // The journal of the latest begun game that is not finished and not in play elsewhere; empty when
 // there is none. A journal not understood counts, so that resuming it says what is wrong.
 std::string LatestUnfinished(const std::string& folder);
-
-// The keys of a game taken through the tape: as the players give them in play (and kept), or
-// given back from the journal in a replay.
-// The key that stops the dice; in a replay none is needed, as the dice are drawn when they stop.
-char TakeDiceKey(State& g, int who);
-// The key for the next step of pr's move (see MoveKey). A quit asked for while the computer
-// plays is kept where it was heard, so that a game resumed between it and the person's next move
-// still asks it.
-char TakeMoveKey(State& g, int steps_left);
-// The scan code after an extended key.
-char TakeScanKey(const State& g);
-// Whether the person watching a game of computers alone asked to quit (see WatcherWantsOut).
-bool TakeWatcherWish(State& g);
-// A line typed in answer to a question, shown as it was typed, its Enter included.
-std::string TakeAnswer(const State& g);
 
 }  // namespace gobrik

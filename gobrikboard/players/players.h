@@ -18,13 +18,6 @@ bool IsComputer(const State& g, int i);
 // Whether no person plays: the person at the keyboard only watches.
 bool OnlyComputers(const State& g);
 
-// Whether a Q typed now is kept for a person's next move: in a game with people, while the
-// computer plays pr.
-bool ListensForQuit(const State& g);
-// Takes note of a quit asked for during a computer's turn when `typed`, and while one waits says
-// on the panel that it will be asked at a person's next move.
-void NoteQuit(State& g, bool typed);
-
 // The key that stops the dice of player `who`: a person's, once pressed, or the computer's after
 // its spin. The computer's dice and steps wait while the window is too small to show the screen,
 // so that no turn of it goes on unseen.
@@ -35,7 +28,7 @@ char DiceKey(State& g, int who);
 char MoveKey(State& g, int steps_left);
 // In a game of computers alone: whether the person watching pressed a key (they are all taken).
 // In a game with people, while the computer plays pr, a Q typed meanwhile is kept for the next
-// point where a person can quit (quit_waiting), and the panel says so at once.
+// point where a person can quit (see heard_quit.h).
 bool WatcherWantsOut(State& g);
 
 // A pace for the computer's keys: how long its dice spin, and how long each of its steps takes.

@@ -15,14 +15,14 @@
 
 namespace gobrik {
 
-// Reads the journal `path` into `j` and plays its whole turns again unseen into `g`, the tape
-// giving their keys; `over` when the game ended in them. The reason it cannot, or empty.
-std::string Rebuild(const std::string& path, State& g, Tape& tape, bool& over, Journal& j);
+// Reads the journal `path` and plays its whole turns again unseen into `g`, the tape giving their
+// keys; `over` when the game ended in them. The journal read, or the reason it cannot be.
+titscr::Result<Journal> Rebuild(const std::string& path, State& g, Tape& tape, bool& over);
 
 // Reads the journal `path`, plays its whole turns again unseen into `g` and opens the journal
 // through `tape` to go on writing it; `over` when the game ended in them. The reason the
-// journal cannot be taken up, or empty.
-std::string TakeUp(const std::string& path, State& g, Tape& tape, bool& over);
+// journal cannot be taken up.
+titscr::Outcome TakeUp(const std::string& path, State& g, Tape& tape, bool& over);
 
 // Takes up the game of the journal `path` (empty: the latest unfinished game) where its last
 // whole turn left it, and plays on, keeping every later turn in the same journal, shown where

@@ -6,7 +6,7 @@
 #include "panel.h"
 #include "players.h"
 #include "scoring.h"
-#include "tape.h"
+#include "takes.h"
 #include "titscr.h"
 
 namespace gobrik {

@@ -5,7 +5,7 @@
 // reached its final screen. Every line ends with a check of its own, so that a damaged line is told
 // from a sound one.
 //
-// Failure: ParseJournal says what it does not understand in `error` (with the line), never more;
+// Failure: ParseJournal says what it does not understand (with the line), never more;
 // a journal whose last line was cut off in the middle (the turn in progress when the program
 // ended) is read without that line.
 #pragma once
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "state.h"
+#include "titscr.h"
 
 namespace gobrik {
 
@@ -45,7 +46,6 @@ struct Journal {
   std::vector<std::string> turns;  // the keys of each turn, in order
   bool finished = false;           // the game reached its final screen
   std::size_t sound_bytes = 0;     // the bytes up to the end of the last whole line
-  std::string error;               // empty when the journal was understood
 };
 
 // A 64-bit digest of bytes (FNV-1a): the same bytes give the same digest on every machine.
@@ -62,7 +62,8 @@ std::string FormatFinished(int turns);
 
 // Reads a journal's bytes. Anything not understood is an error: a line whose check fails, a
 // field missing or out of range (a strength or a pace no game plays at included), a later
-// version of the format, a turn out of order, a line after the last.
-Journal ParseJournal(std::string_view bytes);
+// version of the format, a turn out of order, a line after the last; the failure says what, at
+// which line.
+titscr::Result<Journal> ParseJournal(std::string_view bytes);
 
 }  // namespace gobrik

@@ -12,7 +12,7 @@
 #include "players.h"
 #include "rules.h"
 #include "scoring.h"
-#include "tape.h"
+#include "takes.h"
 #include "titscr.h"
 
 namespace gobrik {

@@ -1,7 +1,7 @@
 // Seating the players and taking the keys of a roll or a move from a person or the computer.
 #include "players.h"
 
-#include "panel.h"
+#include "heard_quit.h"
 #include "strategy.h"
 #include "titscr.h"
 
@@ -27,30 +27,7 @@ bool OnlyComputers(const State& g) {
   return true;
 }
 
-bool ListensForQuit(const State& g) {
-  return !OnlyComputers(g) && IsComputer(g, g.pr);
-}
-
-void NoteQuit(State& g, bool typed) {
-  if (typed) g.quit_waiting = true;
-  if (g.quit_waiting) Say(PanelLine::Notice, "Quit asked at next move");
-}
-
 namespace {
-
-// While the computer plays pr in a game with people: takes the keys typed meanwhile and keeps a Q
-// among them for the next point where a person can quit. The other keys mean nothing now; an
-// extended key's scan code goes with it, so it is never read as a letter.
-void HearQuit(State& g) {
-  if (!ListensForQuit(g)) return;
-  bool typed = false;
-  while (titscr::KeyPressed()) {
-    const char k = titscr::ReadKey();
-    if (k == 0) titscr::ReadKey();
-    if (k == 'Q' || k == 'q') typed = true;
-  }
-  NoteQuit(g, typed);
-}
 
 // In a game of computers alone: whether the person watching pressed a key (they are all taken).
 bool WatcherPressed(const State& g) {
@@ -77,9 +54,7 @@ char DiceKey(State& g, int who) {
 
 char MoveKey(State& g, int steps_left) {
   if (!IsComputer(g, g.pr)) {
-    if (!g.quit_waiting) return titscr::ReadKey();
-    g.quit_waiting = false;
-    return 'Q';
+    return TakeWaitingQuit(g) ? 'Q' : titscr::ReadKey();
   }
   // Heard before the pause, so that a pause lies between any two looks at the keys.
   HearQuit(g);
