@@ -51,7 +51,9 @@ constexpr std::string_view kGameKeys = "2\rAnn\rBob\r    ";
 class PageE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(titscr::LoadPcFont(font_, why_)) << why_;
+    const titscr::Result<titscr::PcFont> font = titscr::LoadPcFont();
+    ASSERT_TRUE(font) << font.why();
+    font_ = *font;
     ASSERT_TRUE(std::filesystem::exists(std::string(E2E_WEB_SITE) + "/index.html"))
         << "no page in " << E2E_WEB_SITE << ": scripts/web-build.sh builds it";
     std::filesystem::create_directories(native_);
@@ -127,7 +129,6 @@ class PageE2e : public ::testing::Test {
   const std::string profile_ = folder_ / "profile";
   const std::string native_ = folder_ / "native";
   titscr::PcFont font_;
-  std::string why_;
 };
 
 TEST_F(PageE2e, TheGameShowsItsModelCellForCellAndAnAlteredCellIsNamed) {
@@ -229,18 +230,19 @@ TEST_F(PageE2e, AGameClosedMidTurnIsOfferedAndGoesOnFromThatTurn) {
   // game's own code and its dice stopped with the same two keys.
   Headless(gobrik::Game, kGameKeys);
   const std::string journal = native_ + "/.state/titscr/gobrikboard-0001.journal";
-  const gobrik::Journal native = gobrik::ParseJournal(Slurp(journal));
-  const gobrik::Journal page = gobrik::ParseJournal(Slurp(folder_ / "page.journal"));
-  ASSERT_EQ(page.error, "");
-  EXPECT_FALSE(page.finished);
-  EXPECT_EQ(page.header.seed, native.header.seed);
-  EXPECT_EQ(page.turns, native.turns);
+  const auto native = gobrik::ParseJournal(Slurp(journal));
+  const auto page = gobrik::ParseJournal(Slurp(folder_ / "page.journal"));
+  ASSERT_TRUE(native) << native.why();
+  ASSERT_TRUE(page) << page.why();
+  EXPECT_FALSE(page->finished);
+  EXPECT_EQ(page->header.seed, native->header.seed);
+  EXPECT_EQ(page->turns, native->turns);
   hl::Start();
   gobrik::State g;
   gobrik::Tape given, none;
-  gobrik::Journal j;
   bool over = false;
-  ASSERT_EQ(gobrik::Rebuild(journal, g, given, over, j), "");
+  const auto rebuilt = gobrik::Rebuild(journal, g, given, over);
+  ASSERT_TRUE(rebuilt) << rebuilt.why();
   g.tape = &none;
   hl::Keys("  ");
   try {

@@ -52,10 +52,6 @@ std::unique_ptr<DeviceBackend> ChooseBackend(Display display) {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
 // Runs `program` on the device chosen for `display`; the exit code.
 int RunProgram(const std::function<void()>& program, Display display) {
   const std::unique_ptr<DeviceBackend> backend = ChooseBackend(display);

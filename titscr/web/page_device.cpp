@@ -47,14 +47,14 @@ std::unique_ptr<DeviceBackend> MakePage() {
   return std::make_unique<PageDevice>();
 }
 
-std::string PageDevice::Open() {
+Outcome PageDevice::Open() {
   const int w = CanvasWidth(), h = CanvasHeight(Screen::kMaxRows);
   canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kOpaque);
   rgba_.assign(canvas_.size() * 4, 0);
   epoch_ = Now();
   titscr_page_open();
   open_ = true;
-  return {};
+  return Outcome::Ok();
 }
 
 void PageDevice::Close(const Screen* last) {

@@ -28,7 +28,7 @@ class PageDevice final : public DeviceBackend {
   // of the PC's 70 Hz.
   static constexpr uint64_t kCursorBlinkMs = 114, kTextBlinkMs = 2 * kCursorBlinkMs;
 
-  std::string Open() override;
+  Outcome Open() override;
   void Close(const Screen* last) override;
   void Present(Screen& s) override;
   void Wait(int ms, Screen& s, std::deque<char>& keys) override;

@@ -14,15 +14,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_page_font OUT.inc\n");
     return 2;
   }
-  titscr::PcFont font;
-  std::string why;
-  if (!titscr::LoadPcFont(font, why)) {
-    std::fprintf(stderr, "make_page_font: %s\n", why.c_str());
+  const titscr::Result<titscr::PcFont> font = titscr::LoadPcFont();
+  if (!font) {
+    std::fprintf(stderr, "make_page_font: %s\n", font.why().c_str());
     return 1;
   }
   std::string out = "// Written by make_page_font from the console fonts: one glyph a line.\n";
   char hex[8];
-  for (const auto& glyph : font.rows) {
+  for (const auto& glyph : font->rows) {
     out += '{';
     for (std::size_t y = 0; y < glyph.size(); ++y) {
       std::snprintf(hex, sizeof hex, "%s0x%02X", y ? "," : "", glyph[y]);
