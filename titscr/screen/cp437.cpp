@@ -108,7 +108,9 @@ std::string TextToCp437(std::string_view utf8) {
     }
     at += 1 + static_cast<std::size_t>(extra);
     if (broken || c < 0x20 || c == 0x7F) continue;
-    if (const int byte = UnicodeToCp437(c); byte >= 0) out += static_cast<char>(byte);
+    // The glyphs of bytes below 32 stand for control keys in the queue (the note for Enter, the
+    // arrow for Escape): typing one must not act as that key, as on the terminal.
+    if (const int byte = UnicodeToCp437(c); byte >= 32) out += static_cast<char>(byte);
   }
   return out;
 }

@@ -18,7 +18,8 @@ int UnicodeToCp437(char32_t u);
 // Appends the UTF-8 bytes of a glyph of this set (all lie below U+10000).
 void AppendUtf8(std::string& out, char32_t c);
 // The code page 437 bytes of typed UTF-8 text, as every device takes it; characters with no such
-// byte, control characters and broken sequences are dropped.
+// byte, control characters, the symbols that stand for control bytes (which would act as keys)
+// and broken sequences are dropped.
 std::string TextToCp437(std::string_view utf8);
 
 }  // namespace titscr
