@@ -328,4 +328,42 @@ TEST_F(PageE2e, ImportsAreTakenAsTextAndReadByTheSameReader) {
   EXPECT_EQ(e2e::Mismatches(Picture("bad.rgba"), model, font_), "") << hl::Dump();
 }
 
+// A browser that refuses the page its storage (as private browsing may): said once on the page,
+// and the program goes on, saving into the tab's memory.
+TEST_F(PageE2e, StorageRefusedIsSaidOnceAndTheProgramGoesOn) {
+  std::string said;
+  ASSERT_TRUE(Drive(
+      R"({"initScript": "IDBFactory.prototype.open = function () { throw new DOMException('refused', 'SecurityError'); };"},
+                       {"open": "?program=blathermill"}, {"press": "k"}, {"wait": 1000},
+                       {"type": "1"}, {"press": "Enter"}, {"type": "5"}, {"press": "Enter"},
+                       {"type": "Tom"}, {"press": "Enter"}, {"type": "0"}, {"press": "Enter"},
+                       {"type": "8"}, {"press": "Enter"}, {"type": "TOM"}, {"press": "Enter"},
+                       {"settle": true}, {"wait": 300}, {"text": "#note"},
+                       {"export": "TOM.BMD", "to": ")" +
+          folder_ / "TOM.BMD" + R"("})",
+      said))
+      << said;
+  const std::size_t first = said.find("keeps no files");
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find("keeps no files", first + 1), std::string::npos) << said;
+  EXPECT_EQ(said.find("refused to keep"), std::string::npos) << said;
+  EXPECT_EQ(Slurp(folder_ / "TOM.BMD").substr(0, 15),
+            std::string("\0\r\n\0\r\n\0\r\n\0\r\nTom\r\n", 15));
+}
+
+// The backup (menu 12) to drive A copies the file into the page's folder A, which the files list
+// shows and exports byte for byte.
+TEST_F(PageE2e, TheBackupToDriveAGoesToThePagesFolderA) {
+  std::string said;
+  ASSERT_TRUE(Drive(R"({"open": "?program=blathermill"}, {"press": "k"}, {"wait": 1000},
+                       {"type": "12"}, {"press": "Enter"}, {"settle": true},
+                       {"type": "SAMPLE"}, {"press": "Enter"}, {"type": "A"}, {"press": "Enter"},
+                       {"settle": true}, {"type": "0"}, {"press": "Enter"}, {"settle": true},
+                       {"export": "A: SAMPLE.BMD", "to": ")" +
+                        folder_ / "backup.BMD" + R"("})",
+                    said))
+      << said;
+  EXPECT_EQ(Slurp(folder_ / "backup.BMD"), Slurp(std::string(E2E_DATA_DIR) + "/SAMPLE.BMD"));
+}
+
 }  // namespace

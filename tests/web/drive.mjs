@@ -12,11 +12,12 @@
 // file name: the canvas's pixels as "RGBA W H\n" and the bytes), text (a selector: its text into
 // the results), export (a file's name in the files list, "to" a path), import (a path, or a file
 // made up as {"name", "data" in base64}), fill (a selector, "with" text), reload, close (the tab,
-// as a person closes it), offline (true or false), eval (an expression into the results).
+// as a person closes it), offline (true or false), initScript (run in every page before its own
+// scripts), eval (an expression into the results).
 import {readFile, writeFile} from 'node:fs/promises';
 import {join} from 'node:path';
 import {launch} from './browser.mjs';
-import {serve} from './serve.mjs';
+import {serve} from '../../scripts/serve.mjs';
 
 const script = JSON.parse(await readFile(process.argv[2], 'utf8'));
 const {server, url} = await serve(script.site);
@@ -112,6 +113,8 @@ try {
     } else if ('close' in step) {
       await page.close({runBeforeUnload: true});
       page = null;
+    } else if ('initScript' in step) {
+      await context.addInitScript(step.initScript);
     } else if ('offline' in step) {
       await context.setOffline(step.offline);
     } else {

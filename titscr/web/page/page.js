@@ -25,6 +25,10 @@
   let frames = 0;
   let mod = null;          // the running program's module
   let storageFree = -1, storageSize = -1;
+  // For the benchmark: when the first frame was drawn, how long each key took to a painted
+  // canvas, and the module's memory.
+  let firstFrame = null, keyAt = null, moduleBytes = 0;
+  const latencies = [];
   const said = new Set();  // what the note has said once
 
   // --- The note under the screen: one line each, as text ---
@@ -81,6 +85,13 @@
         image = new ImageData(new Uint8ClampedArray(heap.buffer, ptr, w * h * 4), w, h);
       ctx.putImageData(image, 0, 0, x, y, bw, bh);
       ++frames;
+      moduleBytes = heap.buffer.byteLength;
+      if (firstFrame === null) firstFrame = performance.now();
+      if (keyAt !== null) {
+        const at = keyAt;
+        keyAt = null;
+        requestAnimationFrame((painted) => latencies.push(painted - at));
+      }
     },
     bell() {
       // The page's bell is a flash around the screen: a page may not make a sound unasked.
@@ -140,6 +151,7 @@
     if (e.target instanceof HTMLInputElement) return;
     if (BROWSER_KEYS.has(e.key)) return;
     e.preventDefault();
+    keyAt = e.timeStamp;
     push(e.key);
   });
   document.addEventListener('paste', (e) => {
@@ -192,7 +204,7 @@
       syncing = false;
       if (err) {
         for (const p of taken) dirty.add(p);
-        noteOnce('store', 'This browser refused to keep the files (' + (err.message || err) +
+        noteOnce('storage', 'This browser refused to keep the files (' + (err.message || err) +
                  '): they last until the tab is closed; export what you want to keep.');
       } else if (!dirty.size) {
         localStorage.removeItem(PENDING);
@@ -409,7 +421,7 @@
         m.addRunDependency('storage');
         FS.syncfs(true, (err) => {
           if (err)
-            noteOnce('load', 'This browser keeps no files for this page (' + (err.message || err) +
+            noteOnce('storage', 'This browser keeps no files for this page (' + (err.message || err) +
                      '): they last until the tab is closed.');
           putBackPending(FS);
           FS.mkdirTree(DRIVE_A);
@@ -483,6 +495,8 @@
   window.titscrPage = {
     state: () => ({running: running, sleeping: waker !== null, idle: idle,
                    queued: queue.length, frames: frames, exited: exitCode}),
+    figures: () => ({firstFrame: firstFrame, latencies: latencies.slice(),
+                     moduleBytes: moduleBytes}),
   };
 
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});

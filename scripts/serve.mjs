@@ -1,5 +1,6 @@
-// A small static file server for the page's tests and benchmark, on 127.0.0.1 only: the page's
-// folder as any static host serves it, with the types a browser wants and nothing cached.
+// A small static file server for the page (./run web, its tests and benchmark), on 127.0.0.1
+// only: the page's folder as any static host serves it, with the types a browser wants and
+// nothing cached.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import {extname, join, normalize, sep} from 'node:path';
@@ -38,8 +39,10 @@ export function serve(folder, port = 0) {
     resolve({server, url: `http://127.0.0.1:${server.address().port}/`, requests})));
 }
 
-// `node serve.mjs FOLDER [PORT]`: serves until stopped, printing the address.
+// `node serve.mjs FOLDER [PORT]`: serves until stopped, printing the address (a free port when
+// PORT is not given or taken).
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const {url} = await serve(process.argv[2], Number(process.argv[3] || 0));
-  console.log(url);
+  const folder = process.argv[2], port = Number(process.argv[3] || 0);
+  const {url} = await serve(folder, port).catch(() => serve(folder, 0));
+  console.log(`The page is at ${url} (Ctrl-C stops the server)`);
 }
