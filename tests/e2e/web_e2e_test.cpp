@@ -366,4 +366,23 @@ TEST_F(PageE2e, TheBackupToDriveAGoesToThePagesFolderA) {
   EXPECT_EQ(Slurp(folder_ / "backup.BMD"), Slurp(std::string(E2E_DATA_DIR) + "/SAMPLE.BMD"));
 }
 
+// A paste goes into a typed line: its characters in code page 437, without its line ends, those
+// the code page lacks dropped; a key of another layout's letter (é, as a French keyboard has it)
+// the same.
+TEST_F(PageE2e, APasteAndTypedLettersOfAnyLayoutGoIntoAnEntry) {
+  std::string said;
+  ASSERT_TRUE(
+      Drive(R"steps({"open": "?program=blathermill&seed=42"}, {"press": "k"}, {"wait": 1000},
+                       {"type": "1"}, {"press": "Enter"}, {"type": "5"}, {"press": "Enter"},
+                       {"eval": "(() => { const d = new DataTransfer(); d.setData('text/plain', 'T\u00f3m\\n\u20ac\u00bd'); document.dispatchEvent(new ClipboardEvent('paste', {clipboardData: d})); return 0; })()"},
+                       {"layoutKey": "\u00e9", "code": "Digit2"}, {"settle": true},
+                       {"picture": "paste.rgba"})steps",
+            said))
+      << said;
+  blathermill::State g;
+  const titscr::Screen model = Headless([&] { blathermill::Menu(g); }, "1\r5\rT\xa2m\xab\x82");
+  ASSERT_NE(hl::Dump().find("T\xa2m\xab\x82"), std::string::npos) << hl::Dump();
+  EXPECT_EQ(e2e::Mismatches(Picture("paste.rgba"), model, font_), "") << hl::Dump();
+}
+
 }  // namespace

@@ -7,7 +7,8 @@
 // Usage: node drive.mjs SCRIPT.json, where the script is {"site", "out", "profile", "steps"}.
 // Steps (one key each): open (a query string; waits until the program runs, unless "running" is
 // false),
-// type (text), press (a key name), tap (a selector, by touch), click (a selector), settle (the
+// type (text), press (a key name), layoutKey (a key of another layout: its value, "code" the
+// physical key), tap (a selector, by touch), click (a selector), settle (the
 // program waiting for a key alone, nothing queued, for a moment), wait (ms), picture (a
 // file name: the canvas's pixels as "RGBA W H\n" and the bytes), text (a selector: its text into
 // the results), export (a file's name in the files list, "to" a path), import (a path, or a file
@@ -66,6 +67,15 @@ try {
       }
     } else if ('press' in step) {
       await page.keyboard.press(step.press);
+      await page.waitForTimeout(step.delay ?? 30);
+    } else if ('layoutKey' in step) {
+      // A key of another keyboard layout, as the browser hears it from the system: its value
+      // and the physical key it lies on ("code").
+      const cdp = await context.newCDPSession(page);
+      const e = {key: step.layoutKey, code: step.code, text: step.layoutKey};
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', ...e});
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...e});
+      await cdp.detach();
       await page.waitForTimeout(step.delay ?? 30);
     } else if ('tap' in step) {
       await page.tap(step.tap);
