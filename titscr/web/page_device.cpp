@@ -20,6 +20,7 @@ namespace {
 // code, so that what the page does stays in one file.
 // clang-format off
 EM_JS(void, titscr_page_open, (), { Module.page.open(); });
+// The canvas is w x h; the box at (x, y), bw x bh, is `rgba`'s pixels, row by row.
 EM_JS(void, titscr_page_draw, (const uint8_t* rgba, int w, int h, int x, int y, int bw, int bh), {
   Module.page.draw(HEAPU8, rgba, w, h, x, y, bw, bh);
 });
@@ -104,16 +105,16 @@ void PageDevice::Draw(const Screen& s, bool whole) {
   const int w = CanvasWidth(), h = CanvasHeight(s.rows());
   const int bx = (left - 1) * kCellWidth, by = (top - 1) * kCellHeight;
   const int bw = (right - left + 1) * kCellWidth, bh = (bottom - top + 1) * kCellHeight;
+  // The box alone goes to the page, as image data of its own size: a blink is one cell's pixels.
+  uint8_t* out = rgba_.data();
   for (int py = by; py < by + bh; ++py)
     for (int px = bx; px < bx + bw; ++px) {
-      const std::size_t at =
-          static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px);
-      const uint32_t v = canvas_[at];
-      uint8_t* out = &rgba_[at * 4];
-      out[0] = static_cast<uint8_t>(v >> 16);
-      out[1] = static_cast<uint8_t>(v >> 8);
-      out[2] = static_cast<uint8_t>(v);
-      out[3] = 0xFF;
+      const uint32_t v = canvas_[static_cast<std::size_t>(py) * static_cast<std::size_t>(w) +
+                                 static_cast<std::size_t>(px)];
+      *out++ = static_cast<uint8_t>(v >> 16);
+      *out++ = static_cast<uint8_t>(v >> 8);
+      *out++ = static_cast<uint8_t>(v);
+      *out++ = 0xFF;
     }
   titscr_page_draw(rgba_.data(), w, h, bx, by, bw, bh);
 }

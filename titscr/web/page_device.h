@@ -51,7 +51,7 @@ class PageDevice final : public DeviceBackend {
   Phase phase_;         // the phases the canvas was drawn in
   uint64_t epoch_ = 0;  // when the phases started
   std::vector<uint32_t> canvas_;
-  std::vector<uint8_t> rgba_;  // the canvas as the page's image data takes it
+  std::vector<uint8_t> rgba_;  // the box a frame changed, as the page's image data takes it
   bool open_ = false;
 };
 

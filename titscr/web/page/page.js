@@ -46,7 +46,7 @@
   // --- The screen: the canvas, scaled by whole multiples of device pixels ---
   const canvas = $('canvas');
   const ctx = canvas.getContext('2d', {alpha: false});
-  let image = null;  // the device's pixels as image data, on the module's memory
+
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === $('screen');
@@ -77,13 +77,10 @@
       if (canvas.width !== w || canvas.height !== h) {
         canvas.width = w;
         canvas.height = h;
-        image = null;
         fit();
       }
-      // The module's memory is new after it grows: the image data follows it.
-      if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== ptr)
-        image = new ImageData(new Uint8ClampedArray(heap.buffer, ptr, w * h * 4), w, h);
-      ctx.putImageData(image, 0, 0, x, y, bw, bh);
+      // The changed box as image data of its own size, a view of the module's memory.
+      ctx.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, ptr, bw * bh * 4), bw, bh), x, y);
       ++frames;
       moduleBytes = heap.buffer.byteLength;
       if (firstFrame === null) firstFrame = performance.now();
