@@ -1,10 +1,12 @@
-// The command line: --help, --version, --window, and --sentences N FILE, which loads a data file as
-// the menu's load does and prints N sentences as the sentence stream builds them, one to a line.
+// The command line: --help, --version, the program with a data file loaded, --window, and
+// --sentences N FILE, which loads a data file as the menu's load does and prints N sentences as
+// the sentence stream builds them, one to a line.
 #include "command_line.h"
 
 #include <charconv>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "lists.h"
@@ -19,29 +21,32 @@ using namespace titscr;
 
 namespace {
 
-// Where the sample data file is installed, or copied in the build tree, beside the program;
-// what to say when there is none.
+// The sample data file, or what to say when there is none.
 std::string SamplePath() {
-  const std::string home = ProgramFolder();
-  const std::string found =
-      home.empty() ? std::string() : FSearch(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
-  return found.empty() ? "(none found: the sample was not installed)" : FExpand(found);
+  const std::string found = SampleFile();
+  return found.empty() ? "(none found: the sample was not installed)" : found;
 }
 
 About Blathermill() {
-  return {"blathermill", release::kVersion, "[--help | --version | --window | --sentences N FILE]",
+  return {"blathermill", release::kVersion,
+          "[--window] [FILE]\n"
+          "   or: blathermill --sentences N FILE\n"
+          "   or: blathermill --help | --version",
           "An endless stream of sentences from five lists and a set of side comments that\n"
           "you keep, edit and save as .BMD data files, in an 80x25 text screen.\n"
           "\n"
           "Usage:\n"
-          "  blathermill                     the full-screen program\n"
-          "  blathermill --window            the same in a window of its own, the PC text\n"
+          "  blathermill [FILE]              the full-screen program, with the lists of\n"
+          "                                  the data file FILE when one is named (the\n"
+          "                                  name with or without .BMD), as menu 10 loads\n"
+          "                                  them\n"
+          "  blathermill --window [FILE]     the same in a window of its own, the PC text\n"
           "                                  screen exactly; from a desktop's menu (no\n"
           "                                  terminal, a display) it opens by itself\n"
-          "  blathermill --sentences N FILE  print N sentences from the data file FILE (the\n"
-          "                                  name with or without .BMD) and end; no\n"
-          "                                  terminal needed\n"
-          "  blathermill --help | --version\n"
+          "  blathermill --sentences N FILE  print N sentences from the data file FILE and\n"
+          "                                  end; no terminal needed\n"
+          "  blathermill --help (-h) | --version (-V)\n"
+          "An option's value may also follow it after \"=\": --sentences=3 FILE.\n"
           "\n"
           "Keys: type a menu number and Enter. A question takes a typed line: Backspace\n"
           "removes a character, Escape the whole line, Enter ends it. In the list editor\n"
@@ -107,6 +112,14 @@ bool ReadBounded(TextFile& in, std::string& bytes) {
   return true;
 }
 
+// The data file a command line names: as the menu's load takes it, without its extension, or
+// the file's whole name.
+std::string DataFileNamed(std::string_view name) {
+  std::string path(name);
+  if (FSearch(path).empty() && !FSearch(path + kDataExtension).empty()) path += kDataExtension;
+  return path;
+}
+
 // Prints `count` sentences from the data file `name`; the exit code.
 int PrintSentences(const About& about, std::string_view count, std::string_view name) {
   uint64_t n = 0;
@@ -116,9 +129,7 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
     std::cerr << about.name << ": " << seed.why() << '\n';
     return kBadSeedExit;
   }
-  // The name as the menu's load takes it, without its extension, or the file's whole name.
-  std::string path(name);
-  if (FSearch(path).empty() && !FSearch(path + ".BMD").empty()) path += ".BMD";
+  const std::string path = DataFileNamed(name);
   TextFile in;
   in.Assign(path);
   if (!in.Reset()) {
@@ -153,17 +164,35 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
 
 int CommandLine(const std::vector<std::string_view>& args) {
   const About about = Blathermill();
-  if (!args.empty() && args[0] == "--sentences") {
-    if (args.size() < 3)
-      return BadUsage(about, "option '--sentences' needs a number and a data file");
-    if (args.size() > 3) return BadUsage(about, NotUnderstood(args[3]));
-    return PrintSentences(about, args[1], args[2]);
+  if (AsksAbout(args)) return AnswerCommandLine(about, args);
+  const Result<GivenOptions> parsed = ParseOptions(
+      args, {{"--window"}, {"--sentences", Option::kValue, "needs a number and a data file"}});
+  if (!parsed) return BadUsage(about, parsed.why());
+  const GivenOptions& given = *parsed;
+  if (given.operands.size() > 1) return BadUsage(about, NotUnderstood(given.operands[1]));
+  const std::optional<std::string_view> file =
+      given.operands.empty() ? std::nullopt : std::optional(given.operands[0]);
+  if (file && file->empty()) return BadUsage(about, "invalid data file name: ''");
+  if (const auto count = given.Value("--sentences")) {
+    if (!file) return BadUsage(about, "option '--sentences' needs a number and a data file");
+    if (given.Has("--window"))
+      return BadUsage(about, "option '--window' does not go with '--sentences'");
+    return PrintSentences(about, *count, *file);
   }
-  if (!args.empty() && args[0] == "--window") {
-    if (args.size() > 1) return BadUsage(about, NotUnderstood(args[1]));
-    return Run(Main, Display::Window);
+  std::string path;
+  if (file) {
+    path = DataFileNamed(*file);
+    // Refused before the screen is taken, so that the line stays in sight.
+    TextFile in;
+    in.Assign(path);
+    if (!in.Reset()) {
+      std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
+      return 1;
+    }
+    in.Close();
   }
-  return AnswerCommandLine(about, args);
+  return Run([&path] { MainWith(path); },
+             given.Has("--window") ? Display::Window : Display::Automatic);
 }
 
 }  // namespace blathermill

@@ -1,5 +1,5 @@
-// What blathermill does when it is started with arguments: --help, --version and the sentences
-// printed without the screen.
+// What blathermill does when it is started with arguments: --help, --version, the program started
+// with a data file or in a window, and the sentences printed without the screen.
 #pragma once
 
 #include <string_view>

@@ -139,6 +139,10 @@ void LoadData(State& g) {
     g.fn.clear();
     return;
   }
+  LoadNamed(g, name);
+}
+
+void LoadNamed(State& g, const std::string& name) {
   g.out.Assign(name);
   if (!g.out.Reset()) {
     ReportFailure("Could not load", g.out);

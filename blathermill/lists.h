@@ -88,6 +88,9 @@ bool SaveData(State& g);
 // differ from the last file saved or loaded while changes are unsaved are written to a recovery
 // file first, and one line says where; when no folder takes them, nothing is loaded.
 void LoadData(State& g);
+// Reads the data file `name` (its extension included) into the tables, as LoadData does once the
+// name is chosen.
+void LoadNamed(State& g, const std::string& name);
 
 // Writes the one line that reports a failed file operation: what failed, the file and the
 // system's reason.

@@ -2,6 +2,9 @@
 // or the screen saver.
 #include "menu.h"
 
+#include <array>
+#include <string>
+
 #include "editors.h"
 #include "generate.h"
 #include "lists.h"
@@ -32,6 +35,20 @@ constexpr const char* kMenu[] = {
 };
 
 const Charset kYesNo = Chars("NY");
+
+// What the title screen tells a newcomer: where to begin, with the sample's name as the load
+// takes it when it fits the line, and the keys.
+std::array<std::string, 4> TitleNotes() {
+  std::string sample = SampleFile();
+  if (sample.ends_with(kDataExtension)) sample.resize(sample.size() - 4);
+  const std::string such = "such as the sample: " + sample;
+  return {"To begin, choose 10 (Load Data) and type a data file's name,",
+          !sample.empty() && such.size() <= 64
+              ? such
+              : std::string("such as the sample that --help names."),
+          "Then 7 starts the sentences, any key stops them; 14 quits.",
+          "Typing a line: Backspace, Escape clears it, Enter ends it."};
+}
 
 // Shows the menu and reads a choice into `m`, showing the menu again under each wrong one.
 void Choose(State& g) {
@@ -124,11 +141,20 @@ void Carry(State& g) {
 
 }  // namespace
 
-void Menu(State& g) {
+std::string SampleFile() {
+  const std::string home = ProgramFolder();
+  const std::string found =
+      home.empty() ? std::string() : FSearch(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
+  return found.empty() ? found : FExpand(found);
+}
+
+void Menu(State& g, const std::string& file) {
   ClrScr();
+  SetTitleNotes(TitleNotes());
   bool evm = false;
   PrintScreen("Blathermill", kCredit, release::kVersionNumber, false, evm);
   g.Clear();
+  if (!file.empty()) LoadNamed(g, file);
   do {
     ClrScr();
     Choose(g);
@@ -140,8 +166,12 @@ void Menu(State& g) {
 }
 
 void Main() {
+  MainWith({});
+}
+
+void MainWith(const std::string& file) {
   State g;
-  RunKeepingChanges(g, Menu);
+  RunKeepingChanges(g, [&file](State& s) { Menu(s, file); });
 }
 
 }  // namespace blathermill

@@ -14,7 +14,8 @@ endfunction()
 # into the build tree at the same place relative to the program, installs its manual `MANUAL`
 # (a .in file configured at install time) and its AppStream `METAINFO` (a .in file). With the
 # window and its icons built, it installs the `DESKTOP` entry too (a .in file configured at install
-# time with the program's full path) and the metainfo names the program a desktop application.
+# time with the program's full path and its data folder's) and the metainfo names the program a
+# desktop application.
 # Sets `<VAR>` to the way from the program's folder to its data folder, which the program is
 # compiled with.
 function(titscr_install_program name)
@@ -87,8 +88,10 @@ function(titscr_install_program name)
     set(TITSCR_METAINFO_TYPE desktop-application)
     set(TITSCR_METAINFO_DESKTOP
         "\n  <launchable type=\"desktop-id\">${desktop}</launchable>\n  <icon type=\"stock\">${name}</icon>")
-    # The build tree's copy names the program where the build put it, for the checks.
+    # The build tree's copy names the program and its data where the build put them, for the
+    # checks.
     set(TITSCR_DESKTOP_EXEC "$<TARGET_FILE:${name}>")
+    set(TITSCR_DESKTOP_DATADIR "${build_data}")
     configure_file("${arg_DESKTOP}" "${CMAKE_CURRENT_BINARY_DIR}/${desktop}.staged" @ONLY)
     file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${desktop}"
          INPUT "${CMAKE_CURRENT_BINARY_DIR}/${desktop}.staged")
@@ -100,6 +103,11 @@ function(titscr_install_program name)
         set(TITSCR_DESKTOP_EXEC \"${arg_BINDIR}/${name}\")
       else()
         set(TITSCR_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/${arg_BINDIR}/${name}\")
+      endif()
+      if(IS_ABSOLUTE \"${arg_DATADIR}\")
+        set(TITSCR_DESKTOP_DATADIR \"${arg_DATADIR}\")
+      else()
+        set(TITSCR_DESKTOP_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${arg_DATADIR}\")
       endif()
       configure_file(\"${arg_DESKTOP}\" \"${stage_desktop}\" @ONLY)
       file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"

@@ -1,15 +1,17 @@
 // The game's command line: --help and --version; the computer players' strength and pace for a
-// new game; --resume and --replay of a journal; --window for any of the three; anything else is
-// a usage error.
+// new game; --resume and --replay of a journal; --window for any of the three; the best scores;
+// anything else is a usage error, said in one line that names it.
 #include "command_line.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "board.h"
 #include "game.h"
 #include "players.h"
 #include "resume.h"
+#include "scores.h"
 #include "titscr.h"
 #include "version.h"
 
@@ -35,6 +37,61 @@ bool PaceOf(std::string_view value, Seats& seats) {
   return false;
 }
 
+// The journal named after --resume or --replay: a name, never an empty one.
+bool JournalNamed(std::optional<std::string_view> value) {
+  return !value || !value->empty();
+}
+
+// Carries out the options `given`, each checked: a new game, a journal taken up or played back,
+// or the best scores; the exit code.
+int Act(const titscr::About& about, const titscr::GivenOptions& given) {
+  const auto bad = [&about](std::string complaint) { return titscr::BadUsage(about, complaint); };
+  Seats seats;
+  if (const auto v = given.Value("--strength"); v && !StrengthOf(*v, seats))
+    return bad("invalid strength: '" + std::string(*v) + "'");
+  if (const auto v = given.Value("--pace"); v && !PaceOf(*v, seats))
+    return bad("invalid pace: '" + std::string(*v) + "'");
+  int speed = 1;
+  if (const auto v = given.Value("--speed")) {
+    const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), speed);
+    if (ec != std::errc() || end != v->data() + v->size() || speed < 1 || speed > 1000)
+      return bad("invalid speed: '" + std::string(*v) + "'");
+  }
+  for (const char* journal : {"--resume", "--replay"})
+    if (!JournalNamed(given.Value(journal))) return bad("invalid journal name: ''");
+  // --resume, --replay and --scores each go without the others; the second one given is named.
+  std::string_view alone;
+  for (const auto& [name, value] : given.options) {
+    if (name != "--resume" && name != "--replay" && name != "--scores") continue;
+    if (!alone.empty()) return bad("option '" + std::string(name) + "' goes alone");
+    alone = name;
+  }
+  if (given.Has("--speed") && !given.Has("--replay"))
+    return bad("option '--speed' goes with '--replay'");
+  // A journal's game goes on at the strength and pace it began with.
+  for (const auto& [name, value] : given.options)
+    if ((name == "--strength" || name == "--pace") && !alone.empty())
+      return bad("option '" + std::string(name) + "' is for a new game");
+  const titscr::Display display =
+      given.Has("--window") ? titscr::Display::Window : titscr::Display::Automatic;
+  if (alone == "--scores") {
+    if (given.Has("--window")) return bad("option '--scores' goes alone");
+    return PrintScores();
+  }
+  if (alone == "--resume") {
+    const std::optional<std::string_view> journal = given.Value("--resume");
+    return Resume(journal ? std::optional<std::string>(*journal) : std::nullopt, display);
+  }
+  if (alone == "--replay") return Replay(std::string(*given.Value("--replay")), speed, display);
+  return titscr::Run([&] { PlayGame(seats); }, display);
+}
+
+// The state folder as --help names it: where this user's journals and scores are.
+std::string StateFolderShown() {
+  const std::string folder = titscr::StateFolderName();
+  return folder.empty() ? "$XDG_STATE_HOME/titscr/ (else ~/.local/state/titscr/)" : folder + "/";
+}
+
 }  // namespace
 
 int CommandLine(const std::vector<std::string_view>& args) {
@@ -46,7 +103,7 @@ int CommandLine(const std::vector<std::string_view>& args) {
       "gobrikboard", release::kVersion,
       "[--window] [--strength N] [--pace PACE]\n"
       "   or: gobrikboard [--window] --resume [FILE] | --replay FILE [--speed N]\n"
-      "   or: gobrikboard --help | --version",
+      "   or: gobrikboard --scores | --help | --version",
       "A dice board game of chasing and being chased, for two to four players at one\n"
       "keyboard, in an 80x25 text screen. One player is the Gobrik, who eats dots,\n"
       "pellets, fruit and (in pellet time) ghosts; the others play ghosts, and a ghost\n"
@@ -54,7 +111,7 @@ int CommandLine(const std::vector<std::string_view>& args) {
       "\n"
       "Usage: gobrikboard [--window] [--strength N] [--pace PACE]\n"
       "       gobrikboard [--window] --resume [FILE] | --replay FILE [--speed N]\n"
-      "       gobrikboard --help | --version\n"
+      "       gobrikboard --scores | --help (-h) | --version (-V)\n"
       "\n"
       "  --window        play in a window of its own, the PC text screen exactly;\n"
       "                  from a desktop's menu (no terminal, a display) the game opens\n"
@@ -70,6 +127,8 @@ int CommandLine(const std::vector<std::string_view>& args) {
       "                   pauses and the next goes on, Escape ends\n"
       "  --speed N        with --replay: N times faster\n"
       "A resumed or replayed game keeps the strength and pace the game began with.\n"
+      "  --scores         print the best scores of finished games\n"
+      "An option's value may also follow it after \"=\": --pace=fast.\n"
       "\n"
       "Keys: any key stops the spinning dice; the arrow keys or 2, 4, 6, 8 (as on a\n"
       "numeric keypad) move the piece one cell a step; after the first step any other\n"
@@ -97,6 +156,8 @@ int CommandLine(const std::vector<std::string_view>& args) {
       "                  terminal with 256 or direct colour shows exactly)\n"
       "  ESCDELAY=MS     how long a lone Escape waits to be told from a key's sequence\n"
       "                  (default 25, at most 1000 milliseconds)\n"
+      "  XDG_STATE_HOME  the folder whose titscr/ holds the journals and scores\n"
+      "                  (~/.local/state when unset or not an absolute path)\n"
       "  TERM            the terminal type\n"
       "\n"
       "Files:\n"
@@ -105,6 +166,12 @@ int CommandLine(const std::vector<std::string_view>& args) {
       "  " +
           shipped +
           "\n"
+          "  " +
+          StateFolderShown() +
+          "\n"
+          "                  the journals (gobrikboard-N.journal; the newest 100\n"
+          "                  finished ones are kept, and every unfinished one) and the\n"
+          "                  best scores (gobrikboard.scores)\n"
           "\n"
           "Exit status: 0 after a game; 1 when the game cannot start (no terminal or\n"
           "window, no readable board, a journal that cannot be taken up); 2 for a command\n"
@@ -112,64 +179,19 @@ int CommandLine(const std::vector<std::string_view>& args) {
           "build without the window; 128 + the signal after Ctrl-C (130), Ctrl-\\ (131), a\n"
           "hang-up (129, closing the window too) or a termination request (143).\n"
           "See gobrikboard(6).\n"};
-  std::string resume, replay;
-  bool resuming = false;
-  int speed = 0;  // 0: not given
-  Seats seats;
-  std::string_view for_new_game;  // the first option that only a new game takes
-  bool strength = false, pace = false;
-  titscr::Display display = titscr::Display::Automatic;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string_view a = args[k];
-    const bool has_value = k + 1 < args.size() && !args[k + 1].starts_with("--");
-    const bool taken = resuming || !replay.empty();
-    if ((a == "--resume" || a == "--replay") && taken) {
-      return titscr::BadUsage(about, "option '" + std::string(a) + "' goes alone");
-    } else if (a == "--resume") {
-      resuming = true;
-      if (has_value) resume = args[++k];
-    } else if (a == "--replay") {
-      if (!has_value) return titscr::BadUsage(about, "option '--replay' needs a journal");
-      replay = args[++k];
-    } else if (a == "--speed") {
-      if (!has_value) return titscr::BadUsage(about, "option '--speed' needs a number");
-      const std::string_view n = args[++k];
-      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), speed);
-      if (ec != std::errc() || end != n.data() + n.size() || speed < 1 || speed > 1000)
-        return titscr::BadUsage(about, "invalid speed: '" + std::string(n) + "'");
-    } else if (a == "--strength" || a == "--pace") {
-      const bool is_strength = a == "--strength";
-      bool& given = is_strength ? strength : pace;
-      if (given) return titscr::BadUsage(about, "option '" + std::string(a) + "' given twice");
-      given = true;
-      if (for_new_game.empty()) for_new_game = a;
-      if (!has_value)
-        return titscr::BadUsage(about, is_strength ? "option '--strength' needs 1, 2 or 3"
-                                                   : "option '--pace' needs slow, normal or fast");
-      const std::string_view value = args[++k];
-      if (is_strength ? !StrengthOf(value, seats) : !PaceOf(value, seats))
-        return titscr::BadUsage(
-            about, "invalid " + std::string(a.substr(2)) + ": '" + std::string(value) + "'");
-    } else if (a == "--window") {
-      if (display == titscr::Display::Window)
-        return titscr::BadUsage(about, "option '--window' given twice");
-      display = titscr::Display::Window;
-    } else if (k == 0 && (a == "--help" || a == "--version")) {
-      return titscr::AnswerCommandLine(about, args);
-    } else {
-      return titscr::BadUsage(about, titscr::NotUnderstood(a));
-    }
-  }
-  if (speed != 0 && replay.empty())
-    return titscr::BadUsage(about, "option '--speed' goes with '--replay'");
-  // A journal's game goes on at the strength and pace it began with.
-  if (!for_new_game.empty() && (resuming || !replay.empty()))
-    return titscr::BadUsage(about, "option '" + std::string(for_new_game) + "' is for a new game");
-  if (resuming) return Resume(resume, display);
-  if (!replay.empty()) return Replay(replay, speed == 0 ? 1 : speed, display);
-  if (strength || pace || display == titscr::Display::Window)
-    return titscr::Run([&] { PlayGame(seats); }, display);
-  return titscr::BadUsage(about);
+  const titscr::Result<titscr::GivenOptions> given =
+      titscr::ParseOptions(args, {{"--window"},
+                                  {"--strength", titscr::Option::kValue, "needs 1, 2 or 3"},
+                                  {"--pace", titscr::Option::kValue, "needs slow, normal or fast"},
+                                  {"--resume", titscr::Option::kMaybeValue},
+                                  {"--replay", titscr::Option::kValue, "needs a journal"},
+                                  {"--speed", titscr::Option::kValue, "needs a number"},
+                                  {"--scores"}});
+  if (titscr::AsksAbout(args)) return titscr::AnswerCommandLine(about, args);
+  if (!given) return titscr::BadUsage(about, given.why());
+  if (!given->operands.empty())
+    return titscr::BadUsage(about, titscr::NotUnderstood(given->operands[0]));
+  return Act(about, *given);
 }
 
 }  // namespace gobrik

@@ -1,4 +1,5 @@
-// What gobrikboard does when it is started with arguments: --help and --version.
+// What gobrikboard does when it is started with arguments: a new game with the computers' strength
+// and pace, a journal resumed or replayed, the best scores, --window, --help and --version.
 #pragma once
 
 #include <string_view>

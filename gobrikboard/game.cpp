@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "board.h"
 #include "board_view.h"
@@ -13,6 +14,7 @@
 #include "panel.h"
 #include "players.h"
 #include "rules.h"
+#include "scores.h"
 #include "scoring.h"
 #include "takes.h"
 #include "tape.h"
@@ -50,6 +52,26 @@ bool AgreeToQuit(State& g) {
     if (g.ch == 'Y' || g.ch == 'N') return g.ch == 'Y';
     WriteLn("Answer a Y or N please!");
   }
+}
+
+// What the terminal keeps after the final screen: the first lines of the best scores (or why they
+// could not be kept) and where the game's journal is.
+std::string AfterTheEnd(const titscr::Result<std::vector<BestScore>>& table,
+                        const std::string& journal) {
+  constexpr std::size_t kRows = 5;
+  std::string out;
+  if (!table) {
+    out = "gobrikboard: the best scores could not be kept: " + table.why() + "\n";
+  } else {
+    out =
+        "Best scores (\"gobrikboard --scores\" shows all " + std::to_string(table->size()) + "):\n";
+    for (const std::string& line : ScoreLines(*table, kRows)) out += line + "\n";
+  }
+  if (!journal.empty())
+    out += "gobrikboard: the game's journal is " + journal + " (\"gobrikboard --replay " + journal +
+           "\" plays it back)";
+  if (out.ends_with('\n')) out.pop_back();
+  return out;
 }
 
 }  // namespace
@@ -98,7 +120,7 @@ TurnEnd Turn(State& g) {
   if (t != 7 || gobrik) {
     MoveGuy(g);
   } else {
-    titscr::Delay(kSevenMs);
+    titscr::Delay(EventMs(g, kSevenMs));
     g.gh[g.pr] = OutOfPen(g.gh[g.pr]);
   }
 
@@ -142,7 +164,7 @@ void BoardClear(State& g) {
       --g.nde[i];
       ExtraGuy(g, ClearedDotPoints(i == g.gbrk), i);
       ShowDotsEaten(g, i);
-      titscr::Delay(kDotPayMs);
+      titscr::Delay(EventMs(g, kDotPayMs));
     }
   }
   ClrScr();
@@ -168,6 +190,7 @@ void FinalScreen(const State& g) {
 
 void PlayOn(State& g, Tape& tape, bool over) {
   g.tape = &tape;
+  titscr::Result<std::vector<BestScore>> table = titscr::Failure{"the game did not finish"};
   try {
     while (!over) {
       const TurnEnd end = Turn(g);
@@ -175,12 +198,16 @@ void PlayOn(State& g, Tape& tape, bool over) {
       over = end != TurnEnd::Next;
     }
     tape.Finished();
+    // Kept before the final screen waits for its key, so that a break there loses nothing.
+    table = KeepScores(g);
+    RemoveOldJournals(tape.Path());
     FinalScreen(g);
   } catch (titscr::Halted& h) {
     // Said once the terminal is given back: how to go on with the game, or why one cannot.
     if (h.abandoned && h.message.empty()) h.message = tape.Close();
     throw;
   }
+  titscr::SayAtEnd(AfterTheEnd(table, tape.Path()));
   if (std::string line = tape.Close(); !line.empty()) titscr::Halt(0, std::move(line));
 }
 
@@ -194,6 +221,11 @@ void PlayGame(const Seats& computers) {
   // Looked for before the title, so that a game that cannot be played asks for nothing first.
   g.bfn = FindBoard(BoardPlaces());
   ClrScr();
+  // The title tells a newcomer how to seat the computer, how to play and what the panel says.
+  titscr::SetTitleNotes({"Names: one that begins with * is a computer player (*HAL).",
+                         "Keys: any key stops the dice, arrows or 2 4 6 8 step, Q quits.",
+                         "Panel: L lives, ND dots eaten, NDL dots left on the board,",
+                         "FM fruit turns left, PPM pellet turns left. See --help."});
   bool large_screen = false;  // never offered
   titscr::PrintScreen(kTitle, kCredit, release::kVersionNumber, false, large_screen);
   Setup(g);

@@ -18,8 +18,12 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-
           libx11-dev console-setup-linux xdotool
           # the benchmark inside real multiplexers, the colour test in a real xterm, tmux play
           tmux screen xvfb xterm xfonts-base x11-apps netpbm "${web[@]}")
-[ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev)
-# ./run web: the native build's tools that draw the page's glyphs and icons, and emscripten.
+# What ./run needs: the compiler and the terminal's curses, and for --window SDL2, zlib and
+# Xlib's headers to build it and the console fonts to run it.
+[ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev
+                                         libsdl2-dev zlib1g-dev libx11-dev console-setup-linux)
+# ./run web: the same, whose window build's tools draw the page's glyphs and icons, and
+# emscripten.
 [ "${1:-}" = "--web" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev
                                      zlib1g-dev libx11-dev console-setup-linux emscripten
                                      node-acorn)

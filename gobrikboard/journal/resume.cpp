@@ -100,9 +100,9 @@ titscr::Outcome TakeUp(const std::string& path, State& g, Tape& tape, bool& over
   return tape.KeepOn(path, j->sound_bytes);
 }
 
-int Resume(const std::string& given, titscr::Display display) {
-  std::string path = given.empty() ? std::string() : titscr::FExpand(given);
-  if (path.empty()) {
+int Resume(const std::optional<std::string>& given, titscr::Display display) {
+  std::string path = given ? titscr::FExpand(*given) : std::string();
+  if (!given) {
     const titscr::Result<std::string> folder = JournalFolder();
     if (!folder) return Refuse("resume", "a game", folder.why());
     path = LatestUnfinished(*folder);

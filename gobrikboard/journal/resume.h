@@ -6,6 +6,7 @@
 // left as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "journal.h"
@@ -24,10 +25,11 @@ titscr::Result<Journal> Rebuild(const std::string& path, State& g, Tape& tape, b
 // journal cannot be taken up.
 titscr::Outcome TakeUp(const std::string& path, State& g, Tape& tape, bool& over);
 
-// Takes up the game of the journal `path` (empty: the latest unfinished game) where its last
+// Takes up the game of the journal `path` (not given: the latest unfinished game) where its last
 // whole turn left it, and plays on, keeping every later turn in the same journal, shown where
 // `display` says. The exit code.
-int Resume(const std::string& path, titscr::Display display = titscr::Display::Automatic);
+int Resume(const std::optional<std::string>& path,
+           titscr::Display display = titscr::Display::Automatic);
 
 // Plays the journal `path` back on the screen at the computer players' pace, `speed` times
 // faster; a key pauses and the next goes on, Escape ends. Nothing is written. The exit code.

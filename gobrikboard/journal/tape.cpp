@@ -70,6 +70,25 @@ std::string LatestUnfinished(const std::string& folder) {
   return {};
 }
 
+void RemoveOldJournals(const std::string& journal) {
+  const std::size_t slash = journal.rfind('/');
+  if (slash == std::string::npos) return;
+  const auto journals = Journals(journal.substr(0, slash));
+  // Nothing to look into while there are no more journals than finished ones are kept.
+  if (journals.size() <= kKeptJournals) return;
+  std::size_t finished = 0;
+  for (auto it = journals.rbegin(); it != journals.rend(); ++it) {
+    const std::string& path = it->second;
+    if (titscr::InUse(path)) continue;
+    const titscr::Result<std::string> bytes = titscr::ReadBytes(path, kMaxJournalBytes);
+    if (!bytes) continue;
+    const titscr::Result<Journal> j = ParseJournal(*bytes);
+    if (!j || !j->finished) continue;
+    // One that cannot be removed stays, and is looked at again after the next game.
+    if (++finished > kKeptJournals) (void)titscr::RemoveRecord(path);
+  }
+}
+
 void Tape::Begin(const State& g, uint64_t seed) {
   const titscr::Result<std::string> folder = JournalFolder();
   if (!folder) return Failed(folder.why());

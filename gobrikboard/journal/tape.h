@@ -72,6 +72,10 @@ class Tape {
 
 // The folder the journals go in (made when missing), or the reason it cannot be had.
 titscr::Result<std::string> JournalFolder();
+// Removes the finished journals beside `journal` but the newest kKeptJournals of them, and none
+// that is unfinished or in play; what cannot be removed stays.
+inline constexpr std::size_t kKeptJournals = 100;
+void RemoveOldJournals(const std::string& journal);
 // The journal of the latest begun game that is not finished and not in play elsewhere; empty when
 // there is none. A journal not understood counts, so that resuming it says what is wrong.
 std::string LatestUnfinished(const std::string& folder);

@@ -1,6 +1,8 @@
 // Seating the players and taking the keys of a roll or a move from a person or the computer.
 #include "players.h"
 
+#include <algorithm>
+
 #include "heard_quit.h"
 #include "strategy.h"
 #include "titscr.h"
@@ -25,6 +27,12 @@ bool OnlyComputers(const State& g) {
   for (int i = 1; i <= g.np; ++i)
     if (!IsComputer(g, i)) return false;
   return true;
+}
+
+int EventMs(const State& g, int ms) {
+  constexpr int kNormalStepMs = kPaces[1].step_ms;
+  if (!OnlyComputers(g) || g.seats.step_ms >= kNormalStepMs) return ms;
+  return ms * std::max(g.seats.step_ms, 1) / kNormalStepMs;
 }
 
 namespace {

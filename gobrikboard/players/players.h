@@ -39,4 +39,10 @@ struct Pace {
 // The paces to choose from; "normal" is the one a game starts with.
 inline constexpr Pace kPaces[] = {{"slow", 1200, 300}, {"normal", 700, 150}, {"fast", 250, 50}};
 
+// How long a pause after an event (a ghost eaten, a collision, a seven, a dot paid) lasts, `ms`
+// for a person to read it: in a game of computers alone, shortened as the computers' steps are
+// shorter than at the normal pace (a third at fast), since nobody has to take it in before
+// playing on; never longer. A game with a person keeps `ms`.
+int EventMs(const State& g, int ms);
+
 }  // namespace gobrik

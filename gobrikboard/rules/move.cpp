@@ -33,7 +33,7 @@ void GhostEaten(State& g, int ghost, int i) {
   Say(PanelLine::Message, reversed
                               ? std::string("Ghost, No Pellet = 500")
                               : "Ghost #" + std::to_string(g.ng) + " = " + std::to_string(points));
-  Delay(kEventMs);
+  Delay(EventMs(g, kEventMs));
   Wipe(PanelLine::Message, 24);
   g.gh[ghost] = g.strt[ghost];
   ExtraGuy(g, points, g.gbrk);
@@ -44,7 +44,7 @@ void GhostEaten(State& g, int ghost, int i) {
 // ghost has no lives; pr ends one lower.
 void GobrikEaten(State& g, int ghost) {
   Say(PanelLine::Message, "Gobrik got eaten");
-  Delay(kEventMs);
+  Delay(EventMs(g, kEventMs));
   ExtraGuy(g, kGobrikEatenPoints, ghost);
   // A Gobrik with no lives left (chosen when everyone was out) stays at 0, so the game can
   // still end.
@@ -71,7 +71,7 @@ void GobrikEaten(State& g, int ghost) {
 // stays on its own cell.
 void Collision(State& g, int i, Dir drct, Spot& target) {
   Say(PanelLine::Message, "Collision");
-  Delay(kEventMs);
+  Delay(EventMs(g, kEventMs));
   Wipe(PanelLine::Message, 9);
   DrawCell(g, g.gh[i][1], g.gh[i][2], titscr::White);
   const std::optional<Spot> pushed = Pushed(g.brd, g.gh[i], drct);
@@ -81,7 +81,7 @@ void Collision(State& g, int i, Dir drct, Spot& target) {
     return;
   }
   Say(PanelLine::Message, "Ghost killed");
-  Delay(kEventMs);
+  Delay(EventMs(g, kEventMs));
   Wipe(PanelLine::Message, 12);
   ExtraGuy(g, kGhostKilledPoints, g.pr);
   g.mvs[i] = 0;
@@ -112,7 +112,7 @@ void Enter(State& g, int& nd) {
   if (gobrik && FruitAt(g, at)) {
     Say(PanelLine::Message, FruitName(g));
     ExtraGuy(g, Fruit(g), g.pr);
-    Delay(kEventMs);
+    Delay(EventMs(g, kEventMs));
     Wipe(PanelLine::Message, 19);
     g.nf = 0;
   }
@@ -181,7 +181,7 @@ void MoveGuy(State& g) {
   Say(PanelLine::Message, "Points for Dots:  " + std::to_string(Dots(nd)));
   ExtraGuy(g, Dots(nd), g.pr);
   g.nde[g.pr] += nd;
-  Delay(kEventMs);
+  Delay(EventMs(g, kEventMs));
   Wipe(PanelLine::Message, 22);
 }
 

@@ -53,6 +53,13 @@ TEST(Menu, TheTitleScreenNamesTheProgram) {
   EXPECT_EQ(hl::Text(40 - static_cast<int>(credit.size()) / 2, 5, static_cast<int>(credit.size())),
             credit);
   EXPECT_EQ(hl::Text(35, 10, 11), "Version 1.1");
+  // Where to begin, with the sample's name as the load takes it.
+  EXPECT_EQ(Trim(hl::Text(15, 13, 65)),
+            "To begin, choose 10 (Load Data) and type a data file's name,");
+  const std::string sample = SampleFile();
+  ASSERT_TRUE(sample.ends_with("/SAMPLE.BMD")) << sample;
+  EXPECT_EQ(Trim(hl::Text(15, 15, 65)),
+            "such as the sample: " + sample.substr(0, sample.size() - 4));
 }
 
 TEST(Menu, StartsWithEmptyListsAndTheFourteenEntries) {
@@ -70,6 +77,32 @@ TEST(Menu, StartsWithEmptyListsAndTheFourteenEntries) {
   EXPECT_EQ(g.s, 0);
   EXPECT_EQ(g.fn, "");
   EXPECT_FALSE(g.modify);
+}
+
+// Started with a data file, the menu begins with its lists loaded, as entry 10 loads them; one
+// that cannot be read says why as a load does, and the lists stay empty.
+TEST(Menu, StartedWithADataFileBeginsWithItsLists) {
+  support::CurrentScratchFolder dir;
+  dir.Write("MINE.BMD", FreeFile({{1, "Ann"}, {101, "sings"}}));
+  State g;
+  hl::Start();
+  hl::Keys(" ");
+  EXPECT_EQ(hl::RunProgram([&] { Menu(g, "MINE.BMD"); }), kAbandoned);
+  EXPECT_EQ(Trim(hl::Row(17)), "File Loaded:  MINE.BMD") << hl::Dump();
+  EXPECT_EQ(g.is[kSubjects][1], "Ann");
+  EXPECT_EQ(g.s, 1);
+  EXPECT_EQ(g.v, 1);
+  EXPECT_FALSE(g.modify);
+
+  fs::create_directory(dir / "DIR.BMD");
+  State h;
+  hl::Start();
+  hl::Keys(" ");  // the script ends at the pause that lets the line be read
+  EXPECT_EQ(hl::RunProgram([&] { Menu(h, "DIR.BMD"); }), kAbandoned);
+  EXPECT_NE(hl::Dump().find("Could not load DIR.BMD:  Is a directory"), std::string::npos)
+      << hl::Dump();
+  EXPECT_EQ(h.fn, "");
+  EXPECT_EQ(h.s, 0);
 }
 
 TEST(Menu, AWrongChoiceShowsTheMenuAgainUnderTheMessage) {

@@ -124,8 +124,17 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
     const std::string name = fs::path(exe).filename().string();
     const Result v = Run(exe, {"--version"});
     EXPECT_EQ(v.code, 0) << name;
-    EXPECT_EQ(v.out, name + " " + kVersion + "\n");
+    // As GNU programs give it: name and number, then copyright and licence.
+    EXPECT_EQ(v.out, name + " " + kVersion +
+                         "\n"
+                         "Copyright (C) 2026 The titscr developers\n"
+                         "License MIT: <https://opensource.org/licenses/MIT>\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(v.err, "");
+    const Result short_v = Run(exe, {"-V"});
+    EXPECT_EQ(short_v.code, 0) << name;
+    EXPECT_EQ(short_v.out, v.out) << name;
 
     const Result h = Run(exe, {"--help"});
     EXPECT_EQ(h.code, 0) << name;
@@ -135,6 +144,9 @@ TEST_F(CommandLine, VersionAndHelpGoToStandardOutput) {
           "TERM", "Files:", "Exit status"})
       EXPECT_NE(h.out.find(part), std::string::npos) << name << " --help lacks " << part;
     EXPECT_EQ(h.err, "");
+    const Result short_h = Run(exe, {"-h"});
+    EXPECT_EQ(short_h.code, 0) << name;
+    EXPECT_EQ(short_h.out, h.out) << name;
   }
   const Result b = Blathermill({"--help"});
   EXPECT_NE(b.out.find("--sentences N FILE"), std::string::npos);
@@ -148,15 +160,16 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
   };
   const Case both[] = {
       {{"--bogus"}, "unrecognized option '--bogus'"},
-      {{"-h"}, "unrecognized option '-h'"},
-      {{"help"}, "extra operand 'help'"},
-      {{"-"}, "extra operand '-'"},
-      {{""}, "extra operand ''"},
+      {{"-x"}, "unrecognized option '-x'"},
+      {{"--bogus=1"}, "unrecognized option '--bogus'"},
+      {{"-h", "x"}, "extra operand 'x'"},
+      {{"-V", "--help"}, "extra operand '--help'"},
       {{"--help", "--version"}, "extra operand '--version'"},
       {{"--version", "x"}, "extra operand 'x'"},
-      {{"--window", "x"}, "extra operand 'x'"},
       {{"--window", "--help"}, "unrecognized option '--help'"},
       {{"--help", "--window"}, "extra operand '--window'"},
+      {{"--window=yes"}, "option '--window' doesn't allow an argument"},
+      {{"--window", "--window"}, "option '--window' given twice"},
   };
   const Case blathermill_only[] = {
       {{"--sentences"}, "option '--sentences' needs a number and a data file"},
@@ -168,6 +181,15 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
       {{"--sentences", "99999999999999999999", "F"},
        "invalid number of sentences: '99999999999999999999'"},
       {{"--sentences", "1", "F", "G"}, "extra operand 'G'"},
+      {{"--sentences=", "F"}, "invalid number of sentences: ''"},
+      {{"--sentences=x", "F"}, "invalid number of sentences: 'x'"},
+      {{"--sentences", "1", "F", "--sentences", "1"}, "option '--sentences' given twice"},
+      {{"--sentences", "1", "--sentences=1", "F"}, "option '--sentences' given twice"},
+      {{"--sentences", "1", "F", "--window"}, "option '--window' does not go with '--sentences'"},
+      {{""}, "invalid data file name: ''"},
+      {{"--window", ""}, "invalid data file name: ''"},
+      {{"F", "G"}, "extra operand 'G'"},
+      {{"--window", "F", "G"}, "extra operand 'G'"},
   };
   auto check = [&](const std::string& exe, const std::vector<std::string>& args,
                    const std::string& complaint, const std::string& usage) {
@@ -179,11 +201,13 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
     EXPECT_EQ(r.err, fs::path(exe).filename().string() + ": " + complaint + "\n" + usage) << shown;
   };
   const std::string bm =
-      "usage: blathermill [--help | --version | --window | --sentences N FILE]\n";
+      "usage: blathermill [--window] [FILE]\n"
+      "   or: blathermill --sentences N FILE\n"
+      "   or: blathermill --help | --version\n";
   const std::string gb =
       "usage: gobrikboard [--window] [--strength N] [--pace PACE]\n"
       "   or: gobrikboard [--window] --resume [FILE] | --replay FILE [--speed N]\n"
-      "   or: gobrikboard --help | --version\n";
+      "   or: gobrikboard --scores | --help | --version\n";
   for (const auto& c : both) {
     check(BLATHERMILL_PATH, c.args, c.complaint, bm);
     check(GOBRIKBOARD_PATH, c.args, c.complaint, gb);
@@ -201,7 +225,30 @@ TEST_F(CommandLine, AnythingElseNamesTheArgumentThenTheUsageAndExitCode2) {
       {{"--resume", "F", "G"}, "extra operand 'G'"},
       {{"--resume", "--replay", "F"}, "option '--replay' goes alone"},
       {{"--replay", "F", "--resume"}, "option '--resume' goes alone"},
-      {{"--replay", "F", "--replay", "G"}, "option '--replay' goes alone"},
+      {{"help"}, "extra operand 'help'"},
+      {{"-"}, "extra operand '-'"},
+      {{""}, "extra operand ''"},
+      {{"--replay", ""}, "invalid journal name: ''"},
+      {{"--replay="}, "invalid journal name: ''"},
+      {{"--resume", ""}, "invalid journal name: ''"},
+      {{"--resume="}, "invalid journal name: ''"},
+      {{"--replay=F", "--speed=0"}, "invalid speed: '0'"},
+      {{"--strength=4"}, "invalid strength: '4'"},
+      {{"--pace="}, "invalid pace: ''"},
+      {{"--window", "x"}, "extra operand 'x'"},
+      {{"--scores", "--resume"}, "option '--resume' goes alone"},
+      {{"--replay", "F", "--scores"}, "option '--scores' goes alone"},
+      {{"--scores", "--window"}, "option '--scores' goes alone"},
+      {{"--scores", "--strength", "1"}, "option '--strength' is for a new game"},
+      {{"--scores=all"}, "option '--scores' doesn't allow an argument"},
+      // Given twice is refused whatever the first value was, an empty one included.
+      {{"--replay", "F", "--replay", "G"}, "option '--replay' given twice"},
+      {{"--replay", "", "--replay", "x"}, "option '--replay' given twice"},
+      {{"--resume", "--resume"}, "option '--resume' given twice"},
+      {{"--resume=", "--resume", "x"}, "option '--resume' given twice"},
+      {{"--replay", "F", "--speed", "2", "--speed=2"}, "option '--speed' given twice"},
+      {{"--pace=fast", "--pace", "fast"}, "option '--pace' given twice"},
+      {{"--strength", "1", "--strength=1"}, "option '--strength' given twice"},
       {{"--strength"}, "option '--strength' needs 1, 2 or 3"},
       {{"--strength", "0"}, "invalid strength: '0'"},
       {{"--strength", "4"}, "invalid strength: '4'"},
@@ -304,8 +351,12 @@ TEST_F(CommandLine, AWindowWithoutSdlsLibraryIsOneLine) {
 // The computers' strength and pace start a game: without a terminal it cannot start, which it
 // says as for no arguments at all.
 TEST_F(CommandLine, TheComputersStrengthAndPaceStartAGame) {
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"--strength", "1"}, {"--pace", "slow"}, {"--pace", "fast", "--strength", "3"}};
+  const std::vector<std::vector<std::string>> cases = {{},
+                                                       {"--strength", "1"},
+                                                       {"--pace", "slow"},
+                                                       {"--pace", "fast", "--strength", "3"},
+                                                       {"--pace=fast", "--strength=2"},
+                                                       {"--"}};
   for (const auto& args : cases) {
     const Result r = Run(GOBRIKBOARD_PATH, args);
     EXPECT_EQ(r.code, 1) << args.size();
@@ -330,6 +381,8 @@ TEST_F(CommandLine, SentencesAreBuiltAsTheStreamBuildsThemOneToALine) {
       "and much loved «teapot», twice.\n";
   for (const std::string name : {"FIXTURE.BMD", "fixture", "Fixture.bmd", "./FIXTURE"}) {
     const Result r = Blathermill({"--sentences", "3", name});
+    const Result joined = Blathermill({"--sentences=3", "--", name});
+    EXPECT_EQ(joined.out, sentence + sentence + sentence) << name << ": " << joined.err;
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
     EXPECT_EQ(r.out, sentence + sentence + sentence) << name;
     EXPECT_EQ(r.err, "") << name;
@@ -395,7 +448,44 @@ TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
     EXPECT_EQ(r.code, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, c.line);
+    // The program started with the file is refused the same way, before it looks for a terminal.
+    const Result started = Blathermill({c.name});
+    EXPECT_EQ(started.code, 1) << c.name;
+    EXPECT_EQ(started.err, c.line);
   }
+  WriteData("THERE.BMD", {{1, "Ann"}});
+  for (const std::string name : {"THERE", "there.bmd"}) {
+    const Result r = Blathermill({name});
+    EXPECT_EQ(r.code, 1) << name;
+    EXPECT_EQ(r.err, "blathermill: cannot start: standard input is not a terminal\n") << name;
+  }
+}
+
+// The best scores as --scores prints them: best first, a line the table does not understand
+// passed over, and a table not made yet said as such.
+TEST_F(CommandLine, TheBestScoresArePrintedBestFirst) {
+  const fs::path state = dir_ / "state";
+  const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string()};
+  const Result none = Run(GOBRIKBOARD_PATH, {"--scores"}, env);
+  EXPECT_EQ(none.code, 0) << none.err;
+  EXPECT_EQ(none.out, "Best scores, kept in " + (state / "titscr/gobrikboard.scores").string() +
+                          ":\n(none yet: a game's scores are kept once it is finished)\n");
+  fs::create_directories(state / "titscr");
+  std::ofstream(state / "titscr/gobrikboard.scores", std::ios::binary)
+      << "gobrikboard best scores 1\n"
+         "120\t2026-12-01\tperson\t0\tAnn\n"
+         "not a score\n"
+         "4520\t2026-12-02\tcomputer\t3\tHAL\n"
+         "120\t2026-12-03\tperson\t0\tCaf\x82 Bob\n"
+         "99\t2026-12-04\tperson\t0\tcut sho";
+  const Result r = Run(GOBRIKBOARD_PATH, {"--scores"}, env);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Best scores, kept in " + (state / "titscr/gobrikboard.scores").string() +
+                       ":\n"
+                       "Rank     Score  Name        Date        Played by\n"
+                       "   1      4520  HAL         2026-12-02  the computer, strength 3\n"
+                       "   2       120  Ann         2026-12-01  a person\n"
+                       "   3       120  Café Bob    2026-12-03  a person\n");
 }
 
 // A file whose 550 lines do not end within a megabyte is no data file, however it goes on; one
@@ -454,15 +544,19 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
 #ifdef TITSCR_TEST_DESKTOP_DATADIR
   // A desktop's menu starts the installed program by the full path its entry names, into its
   // window, under the icon installed beside it.
+  // blathermill's begins with the sample's lists, so that its sentences are a choice away.
   const struct {
     std::string name;
     fs::path program;
-  } entries[] = {{"blathermill", first / BLATHERMILL_BINDIR / "blathermill"},
-                 {"gobrikboard", first / GOBRIKBOARD_BINDIR / "gobrikboard"}};
+    std::string after;
+  } entries[] = {{"blathermill", first / BLATHERMILL_BINDIR / "blathermill",
+                  " " + (first / BLATHERMILL_DATADIR / "SAMPLE.BMD").string()},
+                 {"gobrikboard", first / GOBRIKBOARD_BINDIR / "gobrikboard", ""}};
   for (const auto& e : entries) {
     const fs::path share = first / TITSCR_TEST_DESKTOP_DATADIR;
     const std::string entry = Slurp(share / "applications" / (e.name + ".desktop"));
-    EXPECT_NE(entry.find("\nExec=" + e.program.string() + " --window\n"), std::string::npos)
+    EXPECT_NE(entry.find("\nExec=" + e.program.string() + " --window" + e.after + "\n"),
+              std::string::npos)
         << entry;
     EXPECT_NE(entry.find("\nIcon=" + e.name + "\n"), std::string::npos) << entry;
     for (const char* size : {"16x16", "48x48", "256x256"})
@@ -488,6 +582,26 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
       Run(mill.string(), {"--sentences", "2", (sample.parent_path() / "SAMPLE").string()});
   EXPECT_EQ(sentences.code, 0) << sentences.err;
   EXPECT_EQ(Lines(sentences.out), 2u);
+
+  // The uninstall the README gives takes away every file and folder the install made, and
+  // nothing of the prefix's own.
+  const fs::path again = dir_ / "again";
+  fs::create_directories(again / "bin");
+  std::ofstream(again / "bin/mine") << "the user's own\n";
+  ASSERT_EQ(std::system(("'" + std::string(TITSCR_TEST_CMAKE) + "' --install '" +
+                         TITSCR_TEST_BUILD_DIR + "' --prefix '" + again.string() + "' >/dev/null")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(fs::exists(again / GOBRIKBOARD_BINDIR / "gobrikboard"));
+  ASSERT_EQ(std::system(("'" + std::string(TITSCR_TEST_DATA_DIR) + "/../scripts/uninstall.sh' '" +
+                         TITSCR_TEST_BUILD_DIR + "' >/dev/null")
+                            .c_str()),
+            0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(again))
+    left.push_back(e.path().lexically_relative(again).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin", "bin/mine"}));
 }
 
 // A program copied away from its data says in --help that it found none, rather than name a

@@ -136,7 +136,7 @@ TEST_F(GobrikboardTest, AGameFromTheTitleToTheScores) {
   EXPECT_EQ(s->screen().Row(7).size(), 30u);
   ASSERT_TRUE(s->WaitForText("Press any key"));
   std::vector<std::string> last;
-  for (int y = 1; y <= 13; ++y) last.push_back(s->screen().Row(y));
+  for (int y = 1; y <= 12; ++y) last.push_back(s->screen().Row(y));
   s->Send(" ");
 
   const auto end = s->WaitExit(Ms(3000));
@@ -144,9 +144,17 @@ TEST_F(GobrikboardTest, AGameFromTheTitleToTheScores) {
   EXPECT_TRUE(end->exited) << Describe(*end);
   EXPECT_EQ(end->code, 0);
   EXPECT_TRUE(GaveTheTerminalBack(*s));
-  // The scores stay readable on the normal screen once the game has ended.
-  for (int y = 1; y <= 13; ++y) EXPECT_EQ(s->screen().Row(y), last[y - 1]) << s->Dump();
-  EXPECT_EQ(s->screen().CursorY(), 13);
+  // The scores stay readable on the normal screen once the game has ended, the best scores so
+  // far below them, and where the game's journal is.
+  for (int y = 1; y <= 12; ++y) EXPECT_EQ(s->screen().Row(y), last[y - 1]) << s->Dump();
+  EXPECT_EQ(s->screen().Row(13), "Best scores (\"gobrikboard --scores\" shows all 2):");
+  EXPECT_EQ(s->screen().Row(14), "Rank     Score  Name        Date        Played by");
+  const std::regex best_row(
+      "   [12] +[0-9]+  (Ann|Bob)         [0-9]{4}-[0-9]{2}-[0-9]{2}  a person");
+  EXPECT_TRUE(std::regex_match(s->screen().Row(15), best_row)) << s->Dump();
+  EXPECT_TRUE(std::regex_match(s->screen().Row(16), best_row)) << s->Dump();
+  EXPECT_EQ(s->screen().Row(17).rfind("gobrikboard: the game's journal is /", 0), 0u) << s->Dump();
+  EXPECT_GT(s->screen().CursorY(), 17);
 }
 
 // A terminal type and the variables the game runs with.

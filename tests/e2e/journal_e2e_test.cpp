@@ -1,8 +1,10 @@
 // A game is never lost, on the real terminal: a game of a person and two computers hung up and
 // resumed in a new terminal, its replay ending on the same final screen; and a game of two
 // people played from two tmux clients of one session, each screen the game's model after every
-// turn, a client leaving and another joining, a read-only watcher who cannot type.
+// turn, a client leaving and another joining, a read-only watcher who cannot type; and shared play
+// between real accounts as the README sets it up.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "program_folder.h"
 #include "pty_session.h"
 #include "resume.h"
+#include "roll_off.h"
 #include "screen.h"
 #include "screen_vs_model.h"
 #include "support/scratch_folder.h"
@@ -93,7 +96,8 @@ std::vector<std::string> Journals(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   const auto folder = dir / ".state/titscr";
   if (!std::filesystem::exists(folder)) return out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".journal") out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -364,6 +368,140 @@ TEST_F(TmuxTest, TwoClientsPlayInTurnAndEachSeesTheGamesModel) {
     ASSERT_TRUE(end) << s->Dump();
   }
   EXPECT_TRUE(Understood(support::ReadBytes(journal)).finished);
+}
+
+// Shared play as the README says to set it up on tmux 3.3, with real accounts: a host who runs
+// the game, a player and a watcher in the players' group, and an outsider. Made here as root
+// (the test is skipped elsewhere) and removed afterwards.
+class SharedPlayTest : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (geteuid() != 0 || std::system("command -v useradd runuser >/dev/null") != 0)
+      GTEST_SKIP() << "needs root, useradd and runuser to make the players' accounts";
+    const std::string n = std::to_string(getpid() % 100000);
+    group_ = "gbkg" + n;
+    host_ = "gbkh" + n, player_ = "gbkp" + n, watcher_ = "gbkw" + n, outsider_ = "gbko" + n;
+    // Every account reaches the scratch folder; only the group reaches the game's folder.
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all |
+                                           std::filesystem::perms::group_exec |
+                                           std::filesystem::perms::others_exec);
+    ASSERT_EQ(Root("groupadd " + group_), 0);
+    made_group_ = true;
+    for (const std::string* u : {&host_, &player_, &watcher_, &outsider_}) {
+      const std::string groups = u == &outsider_ ? "" : " -G " + group_;
+      ASSERT_EQ(Root("useradd -M -d '" + (dir_ / *u).string() + "' -s /bin/sh" + groups + " " + *u),
+                0);
+      made_.push_back(*u);
+    }
+    // The root step of the recipe: the folder the players' group shares.
+    ASSERT_EQ(Root("mkdir -p '" + Shared() + "' && chgrp " + group_ + " '" + Shared() +
+                   "' && chmod 2770 '" + Shared() + "' && mkdir '" + (dir_ / ".state").string() +
+                   "' && chown " + host_ + " '" + (dir_ / ".state").string() + "'"),
+              0);
+  }
+  void TearDown() override {
+    if (!host_.empty()) As(host_, "tmux -S '" + Socket() + "' kill-server 2>/dev/null");
+    for (const std::string& u : made_) EXPECT_EQ(Root("userdel " + u), 0) << u;
+    if (made_group_) {
+      EXPECT_EQ(Root("groupdel " + group_), 0);
+    }
+    JournalTest::TearDown();
+  }
+
+  static int Root(const std::string& command) {
+    return std::system((command + " >/dev/null").c_str());
+  }
+  // Runs `command` through /bin/sh as `user`; its exit status.
+  static int As(const std::string& user, const std::string& command) {
+    std::string quoted;
+    for (const char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const int status = std::system(("runuser -u " + user + " -- sh -c '" + quoted + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Shared() const { return (dir_ / "srv/gobrik").string(); }
+  std::string Socket() const { return Shared() + "/socket"; }
+  // `user`'s tmux client attached to the game in a pseudo-terminal of its own, in UTF-8.
+  std::unique_ptr<PtySession> Client(const std::string& user) {
+    Launch l;
+    l.program = "/usr/sbin/runuser";
+    l.args = {"-u", user, "--", "tmux", "-u", "-S", Socket(), "attach", "-t", "game"};
+    l.cwd = dir_.string();
+    return std::make_unique<PtySession>(l);
+  }
+
+  std::string group_, host_, player_, watcher_, outsider_;
+  std::vector<std::string> made_;
+  bool made_group_ = false;
+};
+
+TEST_F(SharedPlayTest, APlayerPlaysAWatcherCannotTypeAndAnOutsiderIsRefused) {
+  // The host's steps, in a terminal of its own: the game started detached at 80x25, the socket
+  // given to the group, tmux's status line off, a player let in to type and a watcher to look.
+  const std::string tmux = "tmux -f /dev/null -S '" + Socket() + "' ";
+  const std::string game = "env XDG_STATE_HOME='" + (dir_ / ".state").string() +
+                           "' TITSCR_SEED=3 '" + GOBRIKBOARD_PATH + "'";
+  ASSERT_EQ(As(host_, "cd '" + dir_.string() + "' && " + tmux + "new -d -s game -x 80 -y 25 \"" +
+                          game + "\" && chgrp " + group_ + " '" + Socket() + "' && chmod 660 '" +
+                          Socket() + "' && " + tmux + "set -g status off"),
+            0);
+  // What a client says that cannot attach (tmux 3.3a ends with 0 even then), caught by root
+  // outside that user's own shell.
+  const auto refusal = [&](const std::string& user) {
+    const std::string said = (dir_ / "refused.txt").string();
+    (void)std::system(("runuser -u " + user + " -- tmux -S '" + Socket() + "' attach -t game " +
+                       "</dev/null >'" + said + "' 2>&1")
+                          .c_str());
+    return support::ReadBytes(said);
+  };
+  // A player in the group, not let in yet, is refused by tmux itself.
+  EXPECT_NE(refusal(player_).find("access not allowed"), std::string::npos) << refusal(player_);
+  ASSERT_EQ(As(host_, tmux + "server-access -a " + player_ + " && " + tmux +
+                          "server-access -a -r " + watcher_),
+            0);
+
+  // The outsider cannot reach the socket at all.
+  EXPECT_NE(refusal(outsider_).find("Permission denied"), std::string::npos) << refusal(outsider_);
+
+  // The player starts the game and plays a turn of Ann's and Bob's.
+  auto p = Client(player_);
+  ASSERT_TRUE(p->WaitForText("Press any key to continue"));
+  auto w = Client(watcher_);
+  ASSERT_TRUE(w->WaitForText("Press any key to continue"));
+  // The watcher attached without -r: still its keys change nothing.
+  w->Send(" 2\r");
+  std::this_thread::sleep_for(Ms(1500));
+  p->Pump();
+  EXPECT_TRUE(Text(*p, 50, 23, 25) == "Press any key to continue") << p->Dump();
+  p->Send(" ");
+  ASSERT_TRUE(p->WaitForText("How many players?"));
+  p->Send("2\r");
+  ASSERT_TRUE(p->WaitForText("Player 1?"));
+  p->Send("Ann\r");
+  ASSERT_TRUE(p->WaitForText("Player 2?"));
+  p->Send("Bob\r");
+  ASSERT_NE(RollOffOfAnnAndBob(*p), 0) << p->Dump();
+  ASSERT_TRUE(p->WaitUntil([&] { return DiceWait(*p); }, "the first turn's dice"));
+  ASSERT_TRUE(w->WaitUntil([&] { return DiceWait(*w); }, "the watcher sees the dice"));
+  const std::string who = Who(*p);
+  const std::vector<std::string> before = Picture(*p);
+  w->Send(" ");
+  std::this_thread::sleep_for(Ms(1500));
+  p->Pump();
+  EXPECT_TRUE(Same(Picture(*p), before)) << "the watcher's key stopped the dice";
+  p->Send(" ");
+  ASSERT_TRUE(p->WaitUntil([&] { return Moving(*p) || Who(*p) != who; }, "the move"));
+  if (Moving(*p)) {
+    p->Send(std::string(12, '6'));
+    ASSERT_TRUE(p->WaitUntil([&] { return DiceWait(*p) && Who(*p) != who; }, "the next turn"));
+  }
+  // The turn reached the host's journal, and the watcher saw it.
+  ASSERT_EQ(Journals(dir_).size(), 1u);
+  EXPECT_TRUE(
+      p->WaitUntil([&] { return !Understood(support::ReadBytes(Journals(dir_)[0])).turns.empty(); },
+                   "the turn in the journal"));
+  EXPECT_TRUE(w->WaitUntil([&] { return Who(*w) != who && DiceWait(*w); }, "the watcher's view"));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct ComputerGame {
   int players = 4;
   long seed = 1;
   int max_turns = 1000;
-  int strength = kStrongest;  // of every computer
+  int strength = kStrongest;                                 // of every computer
+  int spin_ms = Seats{}.spin_ms, step_ms = Seats{}.step_ms;  // their pace
   // The key for a step; the strategy when empty.
   std::function<char(const State&, int steps_left)> pick;
   // Sees the state before every step of a move.
@@ -38,6 +39,8 @@ inline int PlayComputers(const ComputerGame& c, State& g) {
   g = State{};
   g.bfn = c.board;
   g.seats.strength = c.strength;
+  g.seats.spin_ms = c.spin_ms;
+  g.seats.step_ms = c.step_ms;
   g.seats.pick = [&c](const State& s, int left) {
     if (c.before_step) c.before_step(s);
     return c.pick ? c.pick(s, left) : Decide(s, left);

@@ -1,7 +1,12 @@
 // The game's setup, its turn loop and its end, and a whole game from the title to the scores.
 #include "game.h"
 
+#include <iostream>
+#include <sstream>
+#include <string>
+
 #include "fixture.h"
+#include "players.h"
 
 namespace gobrik::testing {
 namespace {
@@ -59,6 +64,37 @@ TEST_F(TurnTest, AGhostRollingSevenStandsStillAndGetsItsCounterRaised) {
     EXPECT_EQ(g.mvs[2], c.mvs);
     EXPECT_EQ(g.pr, 1);
     EXPECT_EQ(g.npp, c.npp);  // only the Gobrik's turns run pellet time down
+  }
+}
+
+// A game of computers alone at a fast pace pauses a third as long after an event; one with a
+// person keeps the whole pause to read it by, whatever the pace.
+TEST_F(TurnTest, ComputersAloneAtAFastPaceShortenThePauseAfterAnEvent) {
+  const struct {
+    bool person;  // player 1, the Gobrik, is a person (who has no turn here)
+    Pace pace;
+    uint64_t at_least, below;
+  } cases[] = {
+      {false, kPaces[2], 500 + 250, 1500},
+      {false, kPaces[1], 1500 + 700, 3000},
+      {false, kPaces[0], 1500 + 1200, 3000},
+      {true, kPaces[2], 1500 + 250, 3000},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    g.seats.cpu[1] = !c.person;
+    g.seats.cpu[2] = true;
+    g.seats.spin_ms = c.pace.spin_ms;
+    g.seats.step_ms = c.pace.step_ms;
+    g.pr = 2;
+    g.gh[2] = At(5, 20);
+    const uint64_t start = hl::Now();
+    // No key for the computers' dice: one would be the watcher's wish to quit.
+    DiceWillShow({{5, 2}});
+    EXPECT_EQ(Turn(g), TurnEnd::Next);
+    const uint64_t took = hl::Now() - start;
+    EXPECT_GE(took, c.at_least) << c.pace.name << " " << c.person;
+    EXPECT_LT(took, c.below) << c.pace.name << " " << c.person;
   }
 }
 
@@ -283,6 +319,16 @@ TEST_F(SetupTest, TheSetupScreen) {
   EXPECT_EQ(hl::Row(17).substr(0, 13), "Press any key");
 }
 
+// The title says, before the names are asked, how to seat the computer and which keys play.
+TEST(WholeGame, TheTitleSaysHowToPlay) {
+  hl::Start();
+  hl::SetIdleLimit(1000);
+  EXPECT_EQ(hl::RunProgram(Game), 129);
+  EXPECT_EQ(hl::Text(15, 13, 58), "Names: one that begins with * is a computer player (*HAL).");
+  EXPECT_EQ(hl::Text(15, 15, 62), "Keys: any key stops the dice, arrows or 2 4 6 8 step, Q quits.");
+  EXPECT_EQ(hl::Text(15, 16, 6), "Panel:");
+}
+
 TEST(WholeGame, FromTheTitleToTheScores) {
   hl::Start();
   ScratchFolder folder;
@@ -294,8 +340,25 @@ TEST(WholeGame, FromTheTitleToTheScores) {
   setenv("XDG_STATE_HOME", (folder / ".state").c_str(), 1);
   hl::KeysAt(100, "k");  // the title screen
   hl::KeysAt(5000, "2\rAnn\rBob\r  " + std::string(" ") + " Q" + "y\r" + " ");
+  std::ostringstream said;
+  std::streambuf* was = std::cerr.rdbuf(said.rdbuf());
   const int code = hl::RunProgram(Game);
+  std::cerr.rdbuf(was);
   EXPECT_EQ(code, 0);
+  // After the final screen: the best scores so far, and the journal to play the game back from.
+  const std::string journal = folder / ".state/titscr/gobrikboard-0001.journal";
+  const std::string words = said.str();
+  EXPECT_EQ(words.rfind("Best scores (\"gobrikboard --scores\" shows all 2):\n"
+                        "Rank     Score  Name        Date        Played by\n   1  ",
+                        0),
+            0u)
+      << words;
+  EXPECT_NE(words.find("  Ann         20"), std::string::npos) << words;
+  EXPECT_NE(words.find("\n   2  "), std::string::npos) << words;
+  EXPECT_NE(words.find("a person\ngobrikboard: the game's journal is " + journal +
+                       " (\"gobrikboard --replay " + journal + "\" plays it back)\n"),
+            std::string::npos)
+      << words;
   EXPECT_EQ(hl::KeysLeft(), 0u);
   const std::vector<std::string> want = {
       "It appears that someone wants to quit!",

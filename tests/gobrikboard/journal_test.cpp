@@ -3,6 +3,7 @@
 // does; the refusals of a journal that cannot be taken up; a journal that cannot be written.
 #include "journal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "game.h"
 #include "players.h"
 #include "resume.h"
+#include "scores.h"
 #include "small_board.h"
 #include "strategy.h"
 #include "tape.h"
@@ -440,6 +442,56 @@ TEST_F(KeptGameTest, AJournalIsSyncedAtMostOnceATurnAndStaysSmall) {
 // Writes `bytes` into the file `path`, replacing it.
 void Put(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every finished game adds its players to the best scores, which stay best first whatever order
+// the games came in.
+TEST_F(KeptGameTest, FinishedGamesKeepTheirScoresInATableBestFirst) {
+  const Played a = PlayKept(board_, 11), b = PlayKept(board_, 12, 0, kWeakest);
+  const std::vector<BestScore> table =
+      ParseScores(support::ReadBytes(folder_ / "state/titscr/gobrikboard.scores"));
+  ASSERT_EQ(table.size(), 2u * kPlayers);
+  std::vector<int32_t> want;
+  for (int i = 1; i <= kPlayers; ++i) want.insert(want.end(), {a.g.sco[i], b.g.sco[i]});
+  std::sort(want.rbegin(), want.rend());
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    EXPECT_EQ(table[k].score, want[k]) << k;
+    EXPECT_TRUE(table[k].computer);
+    EXPECT_EQ(table[k].date.size(), 10u);
+  }
+  // The second game's computers played at its own strength.
+  EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                          [](const BestScore& s) { return s.strength == kWeakest; }),
+            kPlayers);
+  // An interrupted game keeps no score.
+  PlayKept(board_, 13, 40);
+  EXPECT_EQ(ParseScores(support::ReadBytes(folder_ / "state/titscr/gobrikboard.scores")).size(),
+            2u * kPlayers);
+}
+
+// Finished journals pile up no longer: beyond the newest hundred they go; an unfinished one,
+// and one in play, stays however old.
+TEST_F(KeptGameTest, FinishedJournalsBeyondTheNewestHundredAreRemoved) {
+  const Played p = PlayKept(board_, 14);
+  const std::string finished = support::ReadBytes(p.journal);
+  ASSERT_TRUE(Read(p.journal).finished);
+  const Played cut = PlayKept(board_, 15, 30);
+  const std::string unfinished = support::ReadBytes(cut.journal);
+  const std::string dir = folder_ / "state/titscr";
+  auto name = [&dir](int n) {
+    std::string digits = std::to_string(n);
+    return dir + "/gobrikboard-" + std::string(4 - digits.size(), '0') + digits + ".journal";
+  };
+  // 1 unfinished, 2 to 105 finished but 50 unfinished, 3 held by a game in play.
+  for (int n = 1; n <= 105; ++n) Put(name(n), n == 1 || n == 50 ? unfinished : finished);
+  titscr::AppendFile held;
+  ASSERT_TRUE(held.Continue(name(3), finished.size()));
+  RemoveOldJournals(name(105));
+  // 102 finished and not in play, of which the newest 100 stay: 2 and 4 go.
+  for (int n = 1; n <= 105; ++n) EXPECT_EQ(std::filesystem::exists(name(n)), n != 2 && n != 4) << n;
+  // Again: the newest hundred finished ones stay, and nothing more goes.
+  RemoveOldJournals(name(105));
+  EXPECT_TRUE(std::filesystem::exists(name(5)));
 }
 
 // Runs Resume on `path`: its exit code and what it wrote on standard error.

@@ -1,10 +1,13 @@
-// The toolkit's records: the state folder, files that only grow and who holds them, and running
-// a piece of a program unseen or faster.
+// The toolkit's records: the state folder, files that only grow and who holds them, a record
+// revised whole, and running a piece of a program unseen or faster.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "headless.h"
 #include "support/scratch_folder.h"
@@ -92,6 +95,48 @@ TEST(AppendFile, IsHeldByOneWriterAndGoesOnAfterItsSoundPart) {
   const Result<std::string> missing = ReadBytes(f / "none", 100);
   EXPECT_FALSE(missing);
   EXPECT_EQ(missing.why(), "No such file or directory");
+}
+
+// Programs revising one record at once each see the others' changes: none is lost. A record
+// that cannot be written is left as it was.
+TEST(Record, IsRevisedByOneProgramAtATimeAndNeverHalfWritten) {
+  support::ScratchFolder f;
+  const std::string path = f / "table";
+  constexpr int kWriters = 8, kEach = 20;
+  std::vector<std::thread> writers;
+  std::atomic<int> failed{0};
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int k = 0; k < kEach; ++k) {
+        if (!ReviseRecord(path, 1 << 20,
+                          [&](const std::string& old) { return old + std::to_string(w) + "\n"; }))
+          ++failed;
+      }
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failed, 0);
+  const std::string all = support::ReadBytes(path);
+  for (int w = 0; w < kWriters; ++w) {
+    const std::string line = std::to_string(w) + "\n";
+    std::size_t n = 0;
+    for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+      if (at == 0 || all[at - 1] == '\n') ++n;
+    EXPECT_EQ(n, std::size_t{kEach}) << "writer " << w;
+  }
+
+  // Too long to be read as a record: refused, and the file stays.
+  const Outcome long_one = ReviseRecord(path, 10, [](const std::string&) { return "lost"; });
+  EXPECT_FALSE(long_one);
+  EXPECT_NE(long_one.why().find(path), std::string::npos) << long_one.why();
+  EXPECT_EQ(support::ReadBytes(path), all);
+  // A folder that is not there.
+  const Outcome no_folder =
+      ReviseRecord(f / "none/table", 10, [](const std::string&) { return ""; });
+  EXPECT_FALSE(no_folder);
+  EXPECT_NE(no_folder.why().find("No such file or directory"), std::string::npos)
+      << no_folder.why();
+  EXPECT_TRUE(RemoveRecord(path));
+  EXPECT_EQ(RemoveRecord(path).why(), "No such file or directory");
 }
 
 TEST(Pace, UnseenWorkNeitherWaitsNorShowsAndLeavesTheConsoleAsItWas) {

@@ -67,6 +67,26 @@ TEST_F(TitleTest, WhatTheUserSeesWhileItWaits) {
   }
 }
 
+// A program's notes stand where the contact lines stood, cut to the room inside the frame; notes
+// of nothing give the contact lines back.
+TEST_F(TitleTest, AProgramsNotesTakeTheContactLinesPlaces) {
+  const std::string wide(70, 'w');
+  SetTitleNotes({"first", "second", "third", wide});
+  bool evm = false;
+  hl::SetIdleLimit(0);
+  EXPECT_THROW(PrintScreen("Blathermill", "", 1.1, false, evm), Halted);
+  EXPECT_EQ(Trim(hl::Text(15, 13, 65)), "first");
+  EXPECT_EQ(Trim(hl::Text(15, 15, 65)), "second");
+  EXPECT_EQ(Trim(hl::Text(15, 16, 65)), "third");
+  EXPECT_EQ(Trim(hl::Text(15, 17, 65)), wide.substr(0, 64));
+  EXPECT_EQ(hl::At(80, 16).ch, '*');  // the frame stays whole
+  SetTitleNotes({});
+  hl::Start();
+  hl::SetIdleLimit(0);
+  EXPECT_THROW(PrintScreen("Blathermill", "", 1.1, false, evm), Halted);
+  EXPECT_EQ(Trim(hl::Text(15, 13, 66)), credits::kContact[0]);
+}
+
 TEST_F(TitleTest, CentringOfTitleAndCredit) {
   struct Case {
     std::string np, athr;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "the_console.h"
 
@@ -46,6 +48,12 @@ bool polled_before = false;
 std::function<std::string()>& AbandonHandler() {
   static std::function<std::string()> handler;
   return handler;
+}
+
+// What SayAtEnd was given last.
+std::string& EndWords() {
+  static std::string words;
+  return words;
 }
 
 // A small PCG32 generator: the same sequence for a seed on every platform.
@@ -420,8 +428,8 @@ uint64_t RandomSeed() {
 
 // --- Running a program ---
 
-void Halt(int code, std::string message) {
-  throw Halted{code, std::move(message), false};
+void SayAtEnd(std::string text) {
+  EndWords() = std::move(text);
 }
 
 void OnAbandon(std::function<std::string()> handler) {
@@ -431,6 +439,7 @@ void OnAbandon(std::function<std::string()> handler) {
 int RunOn(Backend& backend, const std::function<void()>& program,
           const std::function<void()>& restore) {
   Attach(&backend);
+  EndWords().clear();
   ch = 'Y';
   int code = 0;
   std::string message;
@@ -452,6 +461,7 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   if (abandoned && AbandonHandler()) backend.Uninterrupted([&] { kept = AbandonHandler()(); });
   if (!kept.empty()) backend.Say(kept);
   if (!message.empty()) backend.Say(message);
+  if (!EndWords().empty()) backend.Say(std::exchange(EndWords(), {}));
   return code;
 }
 

@@ -14,6 +14,14 @@ namespace {
 
 // How long the texts stay in one set of colours: about four redraws a second.
 constexpr int kRedrawMs = 250;
+// The notes' room: from column 15 to the one before the frame's.
+constexpr std::size_t kNoteChars = 64;
+
+// What SetTitleNotes was given; empty: the toolkit's contact lines.
+std::array<std::string, 4>& Notes() {
+  static std::array<std::string, 4> notes;
+  return notes;
+}
 
 void DrawFrame() {
   TextColor(Red + Blink);
@@ -50,9 +58,10 @@ void DrawTexts(std::string_view np, std::string_view athr, double v) {
   Write(v, 3, 1);
   PickColor();
   const int rows[4] = {13, 15, 16, 17};
+  const bool noted = !Notes()[0].empty();
   for (int k = 0; k < 4; ++k) {
     GotoXY(15, rows[k]);
-    Write(credits::kContact[k]);
+    Write(noted ? std::string_view(Notes()[k]) : std::string_view(credits::kContact[k]));
   }
   TextColor(White);
   GotoXY(50, 23);
@@ -60,6 +69,10 @@ void DrawTexts(std::string_view np, std::string_view athr, double v) {
 }
 
 }  // namespace
+
+void SetTitleNotes(const std::array<std::string, 4>& lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k) Notes()[k] = lines[k].substr(0, kNoteChars);
+}
 
 void PickColor() {
   TextColor(DecorRandom(15) + 1);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "dos.h"
 
@@ -32,18 +33,18 @@ Outcome MakeFolders(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> StateFolder() {
+std::string StateFolderName() {
   const std::string state = GetEnv("XDG_STATE_HOME");
   const std::string home = GetEnv("HOME");
-  std::string folder;
   // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-  if (!state.empty() && state[0] == '/') {
-    folder = state + "/titscr";
-  } else if (!home.empty()) {
-    folder = home + "/.local/state/titscr";
-  } else {
-    return Failure{"neither XDG_STATE_HOME nor HOME is set"};
-  }
+  if (!state.empty() && state[0] == '/') return state + "/titscr";
+  if (!home.empty()) return home + "/.local/state/titscr";
+  return {};
+}
+
+Result<std::string> StateFolder() {
+  const std::string folder = StateFolderName();
+  if (folder.empty()) return Failure{"neither XDG_STATE_HOME nor HOME is set"};
   if (Outcome made = MakeFolders(folder); !made) return Failure{made.why()};
   return folder;
 }
@@ -78,6 +79,55 @@ bool InUse(const std::string& path) {
   const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
   return held;
+}
+
+namespace {
+
+// Takes the lock `fd` stands for, waiting up to a second while another program holds it.
+Outcome Lock(int fd, const std::string& what) {
+  constexpr int kTries = 100;  // 10 ms apart
+  for (int tries = 1;; ++tries) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return Outcome::Ok();
+    if (errno != EWOULDBLOCK) return Failure{what + ": " + std::strerror(errno)};
+    if (tries == kTries) return Failure{what + ": in use by another program"};
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Revises `path` under the lock of its folder, which the caller holds.
+Outcome Revise(const std::string& path, std::size_t limit,
+               const std::function<std::string(const std::string&)>& change) {
+  Result<std::string> old = ReadBytes(path, limit);
+  // No record yet: it begins empty.
+  if (!old && old.why() != std::strerror(ENOENT)) return Failure{path + ": " + old.why()};
+  TextFile out;
+  out.Assign(path);
+  if (out.Rewrite(TextFile::Link::Replace)) {
+    out.Write(change(old ? *old : std::string()));
+    if (out.Close()) return Outcome::Ok();
+  }
+  return Failure{path + ": " + out.Reason()};
+}
+
+}  // namespace
+
+Outcome ReviseRecord(const std::string& path, std::size_t limit,
+                     const std::function<std::string(const std::string&)>& change) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  // The folder's lock, not the file's: the rename puts a new file in the file's place.
+  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) return Failure{folder + ": " + std::strerror(errno)};
+  Outcome done = Lock(lock, path);
+  if (done) done = Revise(path, limit, change);
+  close(lock);  // and with it the lock
+  return done;
+}
+
+Outcome RemoveRecord(const std::string& path) {
+  if (unlink(path.c_str()) == 0) return Outcome::Ok();
+  return Failure{std::strerror(errno)};
 }
 
 AppendFile::~AppendFile() {

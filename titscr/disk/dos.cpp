@@ -172,6 +172,12 @@ void FindNext(SearchRec& f) {
   if (!NextMatch(f)) EndWalk(f);
 }
 
+DateTime Now() {
+  DateTime dt;
+  UnpackTime(PackTime(std::time(nullptr)), dt);
+  return dt;
+}
+
 void UnpackTime(int64_t packed, DateTime& dt) {
   dt.Sec = static_cast<int>(packed % 64);
   packed /= 64;

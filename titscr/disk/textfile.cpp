@@ -17,7 +17,7 @@
 #include <exception>
 #include <limits>
 
-#include "console.h"
+#include "halt.h"
 #include "dos.h"
 #include "signals.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console.h"
+#include "halt.h"
 #include "signals.h"
 
 namespace titscr::headless {

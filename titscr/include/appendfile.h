@@ -1,12 +1,15 @@
 // Records a program keeps for itself: the user's state folder, a file that only grows and whose
-// lines reach the disk without the program waiting for it, and reading a whole file at once.
+// lines reach the disk without the program waiting for it, reading a whole file at once, and a
+// small file revised whole by one program at a time.
 //
-// Failure: StateFolder and ReadBytes give a Result with the reason; an AppendFile keeps its first
-// failure (Ok() false, Reason() the system's words) and never ends the program.
+// Failure: StateFolder, ReadBytes, ReviseRecord and RemoveRecord give a Result or an Outcome with
+// the reason; an AppendFile keeps its first failure (Ok() false, Reason() the system's words) and
+// never ends the program.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,6 +23,8 @@ namespace titscr {
 // ~/.local/state/titscr, made private to the user when it is missing; named without the closing
 // "/". The reason, naming the folder, when it cannot be made.
 Result<std::string> StateFolder();
+// The state folder's name, made or not; empty when neither XDG_STATE_HOME nor HOME says.
+std::string StateFolderName();
 
 // The whole file `path`, at most `limit` bytes; the system's reason (or that it is longer than
 // the limit) when it cannot be read.
@@ -27,6 +32,16 @@ Result<std::string> ReadBytes(const std::string& path, std::size_t limit);
 
 // Whether a program holds `path` open as an AppendFile now.
 bool InUse(const std::string& path);
+
+// Replaces the small record file `path` (at most `limit` bytes) with what `change` makes of its
+// bytes ("" when there is none yet), one program at a time: another that revises a record in the
+// same folder meanwhile waits, for a second at most. The new bytes reach the disk in a temporary
+// file that is renamed over the old one, so a crash leaves the old file or the new, never a mix.
+// The reason when it could not be done; the old file is then as it was.
+Outcome ReviseRecord(const std::string& path, std::size_t limit,
+                     const std::function<std::string(const std::string&)>& change);
+// Removes the record file `path`; the system's reason when it cannot.
+Outcome RemoveRecord(const std::string& path);
 
 // A file written only at its end, held by one program at a time. What Append writes is in the
 // system at once (a crash of the program loses none of it); Sync has it reach the disk on a

@@ -14,31 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "halt.h"
 #include "keys.h"
 #include "result.h"
+#include "screen_codes.h"
 
 namespace titscr {
-
-// PC text colours; Blink is added to a colour.
-enum Color : int {
-  Black = 0,
-  Blue = 1,
-  Green = 2,
-  Cyan = 3,
-  Red = 4,
-  Magenta = 5,
-  Brown = 6,
-  LightGray = 7,
-  DarkGray = 8,
-  LightBlue = 9,
-  LightGreen = 10,
-  LightCyan = 11,
-  LightRed = 12,
-  LightMagenta = 13,
-  Yellow = 14,
-  White = 15,
-  Blink = 128,
-};
 
 constexpr int CO80 = 3;
 constexpr int Font8x8 = 256;
@@ -72,15 +53,6 @@ int WhereY();
 int ScreenRows();
 // 0-15, plus Blink.
 void TextColor(int color);
-
-// The bytes that act on the screen when written instead of showing a glyph.
-namespace control {
-constexpr char Bell = 7, Back = 8, LineFeed = 10, Return = 13;
-}
-// Whether writing `c` rings the bell or moves the cursor instead of showing a glyph.
-constexpr bool ActsOnScreen(char c) {
-  return c == control::Bell || c == control::Back || c == control::LineFeed || c == control::Return;
-}
 
 // Writes at the cursor in the current colour, right-aligned in `width` columns when wider than the
 // value. Past column 80 output wraps; a wrap or line end below the last row scrolls.
@@ -170,16 +142,9 @@ constexpr int kNoWindowExit = 2;
 // (closing the window too) or a termination request.
 int Run(const std::function<void()>& program, Display display = Display::Automatic);
 
-// Ends the program from anywhere: unwinds to Run with this exit code. `message`, when not empty,
-// is written on standard error once the terminal is restored.
-[[noreturn]] void Halt(int code, std::string message = {});
-
-// What Halt throws; only Run (and the headless runner) catch it.
-struct Halted {
-  int code;
-  std::string message;
-  bool abandoned;  // a break, hang-up, end of input or termination request
-};
+// Leaves `text` (lines in UTF-8, LF between them) to be written on standard error once the
+// terminal is given back at the program's end, after its last screen; the latest call wins.
+void SayAtEnd(std::string text);
 
 // Called once the terminal is restored when the program is being ended by a break (Ctrl-C), a
 // hang-up, the end of input or a termination request; the program keeps what must not be lost

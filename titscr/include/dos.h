@@ -55,6 +55,8 @@ bool WildMatch(std::string_view pattern, std::string_view name);
 
 // The date and time a packed file time stands for.
 void UnpackTime(int64_t packed, DateTime& dt);
+// The local date and time now.
+DateTime Now();
 
 // Free and total bytes of the file system of the current folder.
 int64_t DiskFree(int drive);

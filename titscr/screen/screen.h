@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console.h"
+#include "screen_codes.h"
+
 
 namespace titscr {
 

@@ -116,9 +116,6 @@ class Pacer {
   int owed() const { return static_cast<int>(owed_.size()); }
   // Bytes a second the line was seen to carry; 0: unknown.
   double rate() const { return rate_; }
-  // The line's round trip as its answers showed it (the time an answer took beyond what the line
-  // needed for the bytes before it), in microseconds; 0: unknown.
-  uint64_t round_trip() const { return rtt_; }
 
  private:
   // A query not answered yet: when it went, the bytes it followed, until when its answer is due.

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console.h"
+#include "screen_codes.h"
 #include "cp437.h"
 
 namespace titscr {

@@ -69,9 +69,8 @@ class Renderer {
   uint8_t Look(uint8_t attr) const;
   // What sets the blue colours apart on a terminal without colours (empty: nothing).
   const std::string& Mark() const;
-  // The bytes that set the foreground to a look's colour, and the background to black.
+  // The bytes that set the foreground to a look's colour.
   const std::string& Foreground(uint8_t look) const;
-  const std::string& BlackBackground() const { return black_; }
   // Whether a look is shown with that mark, which shows on a blank too.
   bool Marked(uint8_t look) const;
   // Sets the pen for writing cell `c`; a blank keeps any pen but a marked one.

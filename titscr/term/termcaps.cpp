@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #define NCURSES_NOMACROS
@@ -113,6 +114,17 @@ TermCaps TermCaps::Load() {
   // RGB is a flag in some entries and a number of bits in others.
   c.shades = ShadesOf(tigetnum("colors"), Flag("RGB") || tigetnum("RGB") > 0 || Flag("Tc"));
   return c;
+}
+
+TermCaps TermCaps::InUse(const char* term) {
+  TermCaps caps = Load();
+  if (InsideTmux(term, std::getenv("TMUX"), std::getenv("STY"))) caps.bce = true;
+  // Any value but an empty one asks for no colour (no-color.org).
+  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
+    caps.palette = Palette::None;
+  caps.shades =
+      ChosenShades(caps.shades, term, std::getenv("COLORTERM"), std::getenv("TITSCR_PALETTE"));
+  return caps;
 }
 
 TermCaps TermCaps::Of(const char* term) {

@@ -59,6 +59,10 @@ struct TermCaps {
 
   // The strings and palette of the terminal curses has set up (the current terminfo entry).
   static TermCaps Load();
+  // Those of the terminal curses has set up as the environment qualifies them for the terminal
+  // type `term`: tmux's erase (TMUX, STY), no colours (NO_COLOR), the shades (COLORTERM,
+  // TITSCR_PALETTE).
+  static TermCaps InUse(const char* term);
   // The strings and palette of the terminal type `term` from the terminfo database; empty
   // strings when the type is unknown.
   static TermCaps Of(const char* term);

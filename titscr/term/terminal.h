@@ -1,4 +1,6 @@
-// Internal header, not installed: the real terminal as a backend.
+// Internal header, not installed.
+// The terminal device: takes the terminal, shows the screen model on it and reads its keys, and
+// gives it back as it was found on every way out.
 #pragma once
 
 #include <memory>

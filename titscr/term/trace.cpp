@@ -5,9 +5,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace titscr {
+#include <chrono>
 
-void Trace::Open(const char* path, uint64_t now_us) {
+namespace titscr {
+namespace {
+
+// Microseconds on the monotonic clock.
+uint64_t MicrosNow() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+void Trace::Open(const char* path) {
   Close();
   if (!path || !*path) return;
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
@@ -17,7 +29,7 @@ void Trace::Open(const char* path, uint64_t now_us) {
     close(fd);
     return;
   }
-  start_us_ = now_us;
+  start_us_ = MicrosNow();
 }
 
 void Trace::Close() {
@@ -25,8 +37,8 @@ void Trace::Close() {
   file_ = nullptr;
 }
 
-void Trace::Event(uint64_t now_us, std::string_view name, std::string_view detail) {
-  if (!file_) return;
+void Trace::Write(std::string_view name, std::string_view detail) {
+  const uint64_t now_us = MicrosNow();
   const uint64_t us = now_us > start_us_ ? now_us - start_us_ : 0;
   std::fprintf(file_, "%llu.%03llu %.*s%s%.*s\n", static_cast<unsigned long long>(us / 1000),
                static_cast<unsigned long long>(us % 1000), static_cast<int>(name.size()),
