@@ -8,10 +8,11 @@
 #include <chrono>
 #include <csignal>
 
-#include "console.h"
+#include "halt.h"
 #include "page.h"
 #include "page_font.h"
 #include "page_keys.h"
+#include "screen_codes.h"
 
 namespace titscr {
 namespace {
