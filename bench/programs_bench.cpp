@@ -7,9 +7,11 @@
 //
 // --terms: the terminal types to measure (default xterm-256color; all: the nine of the table in
 // the performance notes); "tmux:T" and "screen:T" run the programs inside a real tmux or GNU
-// screen that declares type T, itself in the emulated xterm-256color. --slow-link: also run each
-// program over a 9600-baud line (straight in the emulator only), waiting this long in each state
-// before the key that leaves it (default 0: not at all).
+// screen that declares type T, itself in the emulated xterm-256color; "T+V" is type T with
+// XTERM_VERSION=V, as xterm tells its shell ("xterm+XTerm(379)"); "M:T/silent" has the terminal
+// around the multiplexer answer no colour query (as tmux 3.3a around GNU screen). --slow-link: also
+// run each program over a 9600-baud line (straight in the emulator only), waiting this long in each
+// state before the key that leaves it (default 0: not at all).
 //
 // The game is played on the shipped board with two changes that keep every move free of events
 // that stop it for a while: the Gobrik's row is swept of dots and the ghosts start on a row of
@@ -87,15 +89,28 @@ struct TempDir {
 struct Column {
   std::string multiplexer;  // empty, "tmux" or "screen"
   std::string term;         // the type the program is told it runs on
+  bool silent = false;      // the terminal around the multiplexer answers no colour query
 };
 
 Column ColumnOf(const std::string& name) {
   const auto colon = name.find(':');
   if (colon == std::string::npos) return {"", name};
   Column c{name.substr(0, colon), name.substr(colon + 1)};
+  if (const auto slash = c.term.find("/silent"); slash != std::string::npos) {
+    c.term.erase(slash);
+    c.silent = true;
+  }
   if (c.multiplexer != "tmux" && c.multiplexer != "screen")
     throw std::runtime_error("no multiplexer \"" + c.multiplexer + "\" (tmux or screen)");
   return c;
+}
+
+// Tells the program its terminal type `term`; "T+V" is type T in an xterm that exports
+// XTERM_VERSION=V to its shell, as xterm does ("xterm+XTerm(379)": xterm as Debian starts it).
+void SetTerm(e2e::Launch& l, const std::string& term) {
+  const auto plus = term.find('+');
+  l.term = term.substr(0, plus);
+  if (plus != std::string::npos) l.env.emplace_back("XTERM_VERSION", term.substr(plus + 1));
 }
 
 // Whether a column runs inside a real multiplexer.
@@ -112,7 +127,7 @@ class Run {
       : column_(ColumnOf(column)), folder_(dir.path) {
     e2e::Launch l = program;
     if (column_.multiplexer.empty()) {
-      l.term = column_.term;
+      SetTerm(l, column_.term);
       pty_ = std::make_unique<PtySession>(l);
       return;
     }
@@ -120,6 +135,7 @@ class Run {
     std::vector<std::string> inner = {TALLY_PROGRAM, log_, program.program};
     inner.insert(inner.end(), program.args.begin(), program.args.end());
     l.term = "xterm-256color";  // the emulator the multiplexer draws on
+    l.answers_background = !column_.silent;
     if (column_.multiplexer == "tmux") {
       const std::string conf = (folder_ / "tmux.conf").string();
       // The program through /bin/sh whatever the user's login shell (a system account's refuses).
@@ -638,7 +654,7 @@ SlowKey SlowRun(Slow which, const std::string& game, const std::string& board,
   } else {
     l = MillLaunch(mill, dir, sample);
   }
-  l.term = term;
+  SetTerm(l, term);
   l.link_bytes_per_second = kSlowLinkBytesPerSecond;
   // Neither the Linux console nor a VT100 answers the colour query.
   l.answers_background = !silent && term != "linux" && term != "vt100";

@@ -16,8 +16,9 @@ web=(emscripten node-acorn chromium)
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-dev clang
           libclang-rt-14-dev groff-base mandoc appstream bsdutils libsdl2-dev zlib1g-dev
           libx11-dev console-setup-linux xdotool
-          # the benchmark inside real multiplexers, the colour test in a real xterm, tmux play
-          tmux screen xvfb xterm xfonts-base x11-apps netpbm "${web[@]}")
+          # the benchmark inside real multiplexers, the colour test in a real xterm, tmux play,
+          # full blocks in st (whose font leaves seams between rows of them; DejaVu for its font)
+          tmux screen xvfb xterm xfonts-base x11-apps netpbm stterm fonts-dejavu-core "${web[@]}")
 # What ./run needs: the compiler and the terminal's curses, and for --window SDL2, zlib and
 # Xlib's headers to build it and the console fonts to run it.
 [ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev

@@ -182,15 +182,33 @@ void EmulatedScreen::ResetSends() {
   std::fill(sends_.begin(), sends_.end(), 0);
 }
 
+bool EmulatedScreen::SolidBlock(int x, int y, int* colour) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return false;
+  if (cell.chars[0] != 0 && cell.chars[0] != ' ') return false;
+  // Reversed, in the terminal's own colours: a block of its foreground.
+  if (cell.attrs.reverse) {
+    const bool plain = AnsiIndex(screen_, cell.fg) < 0 && AnsiIndex(screen_, cell.bg) < 0;
+    if (plain && colour) *colour = -1;
+    return plain;
+  }
+  const int pc = AnsiToPc(AnsiIndex(screen_, cell.bg));
+  if (pc <= 0) return false;  // the default background, or black
+  if (colour) *colour = pc;
+  return true;
+}
+
 char32_t EmulatedScreen::Glyph(int x, int y) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return U' ';
+  if (SolidBlock(x, y)) return U'\u2588';
   return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
 }
 
 int EmulatedScreen::Foreground(int x, int y, bool bold_is_bright) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return -1;
+  if (int colour = 0; SolidBlock(x, y, &colour)) return colour;
   int ansi = AnsiIndex(screen_, cell.fg);
   if (bold_is_bright && cell.attrs.bold && ansi >= 0 && ansi < 8) ansi += 8;
   return AnsiToPc(ansi);
@@ -199,6 +217,9 @@ int EmulatedScreen::Foreground(int x, int y, bool bold_is_bright) const {
 int EmulatedScreen::Background(int x, int y) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, Pos(x, y), &cell)) return -1;
+  // A full block shows no background of its own: black, or the default on a terminal without
+  // colours.
+  if (int colour = 0; SolidBlock(x, y, &colour)) return colour < 0 ? -1 : 0;
   return AnsiToPc(AnsiIndex(screen_, cell.bg));
 }
 

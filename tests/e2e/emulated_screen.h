@@ -47,7 +47,9 @@ class EmulatedScreen {
   int cols() const { return cols_; }
   int rows() const { return rows_; }
 
-  // The character shown in a cell; an empty cell is a blank.
+  // The character shown in a cell; an empty cell is a blank. A blank on a colour other than black
+  // shows as a full block of that colour, as the toolkit draws one, with no background of its own,
+  // and so does a reversed blank in the terminal's own colours.
   char32_t Glyph(int x, int y) const;
   // The foreground as a PC colour 0-15, or -1 for the terminal's default colour. With
   // `bold_is_bright`, bold lifts colours 0-7 to 8-15, as on a terminal with eight colours.
@@ -88,6 +90,10 @@ class EmulatedScreen {
 
  private:
   friend struct EmulatorCallbacks;
+
+  // Whether cell (x, y) is a blank on a colour other than black, or reversed in the terminal's own
+  // colours: a full block of that colour (`colour`, a PC colour, -1 for the terminal's own).
+  bool SolidBlock(int x, int y, int* colour = nullptr) const;
 
   VTerm* vt_;
   VTermScreen* screen_;

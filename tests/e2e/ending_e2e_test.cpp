@@ -506,6 +506,32 @@ TEST_P(OverARemoteLink, AQuitUnderAWrapperLeavesNothingAtThePrompt) {
   }
 }
 
+TEST_P(OverARemoteLink, CtrlCAndCtrlBackslashLeaveNoAnswerToTheShell) {
+  // Half the sessions end by Ctrl-C, half by Ctrl-\, each just after a key whose echo went out
+  // with a status query: the signal reaches the program before the answer does.
+  constexpr int kSessions = 12;
+  Shells shells;
+  ASSERT_TRUE(StartAtMenu(shells, kSessions));
+  for (auto& sh : shells) sh->s->Send("1");
+  InEach(shells, nullptr, "", Ms(50));
+  for (int n = 0; n < kSessions; ++n) shells[n]->s->Send(n % 2 ? "\x1c" : "\x03");
+  ASSERT_TRUE(InEach(
+      shells, [](auto& sh) { return StateOf(sh.mill).empty(); }, "the end", Patience()));
+  InEach(shells, nullptr, "", 2 * Delay() + Ms(100));
+  for (auto& sh : shells) sh->s->Send("echo MARK\r");
+  InEach(
+      shells, [](auto& sh) { return sh.LastRow() == "$" && sh.LastRow(1) == "MARK"; },
+      "the shell's answer", Patience());
+  for (int n = 0; n < kSessions; ++n) {
+    SCOPED_TRACE(n % 2 ? "Ctrl-\\" : "Ctrl-C");
+    EXPECT_FALSE(shells[n]->s->screen().AltScreen());
+    // Nothing before the command on its line, nothing after its output.
+    EXPECT_EQ(shells[n]->LastRow(2), "$ echo MARK") << shells[n]->s->Dump();
+    EXPECT_EQ(shells[n]->LastRow(1), "MARK") << shells[n]->s->Dump();
+    EXPECT_EQ(shells[n]->LastRow(), "$") << shells[n]->s->Dump();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Delays, OverARemoteLink, testing::Values(100, 1200),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
 

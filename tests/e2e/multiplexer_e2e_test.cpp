@@ -44,8 +44,9 @@ class MultiplexerTest : public testing::TestWithParam<Case> {
     }
   }
 
-  // Starts the multiplexer in the emulator with the title program in it.
-  PtySession& Start(const Case& c) {
+  // Starts the multiplexer in the emulator with the title program in it; with `stay`, its window
+  // stays open once the program has ended, showing what it left.
+  PtySession& Start(const Case& c, bool stay = false) {
     Launch l;
     l.cwd = dir_.dir().string();
     l.answers_background = c.answers;
@@ -68,7 +69,13 @@ class MultiplexerTest : public testing::TestWithParam<Case> {
       l.program = "/usr/bin/screen";
       l.args = {"-c", dir_ / "screenrc", "-S", "titlecheck"};
     }
-    l.args.push_back(E2E_BLATHERMILL_PATH);
+    if (stay) {
+      l.args.insert(l.args.end(),
+                    {"/bin/sh", "-c",
+                     std::string("'") + E2E_BLATHERMILL_PATH + "'; echo ENDED; exec sleep 600"});
+    } else {
+      l.args.push_back(E2E_BLATHERMILL_PATH);
+    }
     session_ = std::make_unique<PtySession>(l);
     return *session_;
   }
@@ -100,8 +107,11 @@ TEST_P(MultiplexerTest, TheTitleStandsOnBlackAndCostsErasesWhereThatIsKnownToBeR
   while (s.Pump(Ms(200)) > 0) {
   }
   const EmulatedScreen& e = s.screen();
-  // Black is black, or the terminal's own default background where that is dark.
-  const bool dark_theme = c.answers ? !c.light : c.colorfgbg && std::string(c.colorfgbg) == "15;0";
+  // Black is black, or the terminal's own default background where that is dark; inside GNU
+  // screen a terminal that says nothing is taken as dark (the emulator's is).
+  const bool dark_theme = c.answers     ? !c.light
+                          : c.colorfgbg ? std::string(c.colorfgbg) == "15;0"
+                                        : std::string(c.multiplexer) == "screen";
   int wrong = 0;
   std::string first;
   for (int y = 1; y <= 25; ++y)
@@ -122,6 +132,43 @@ TEST_P(MultiplexerTest, TheTitleStandsOnBlackAndCostsErasesWhereThatIsKnownToBeR
   }
 }
 
+// The end inside GNU screen, whose alternate screen is off by default: the program's own screen
+// leaves no black behind on a light theme, and the farewell stands in the terminal's colours.
+using MultiplexerEnd = MultiplexerTest;
+
+TEST_P(MultiplexerEnd, TheLastScreenGoesAndTheFarewellStandsInTheTerminalsOwnColours) {
+  const Case c = GetParam();
+  PtySession& s = Start(c, true);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue", Ms(10000)));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("Your Choice:"));
+  s.Send("14\r");
+  ASSERT_TRUE(s.WaitForText("ENDED"));
+  while (s.Pump(Ms(200)) > 0) {
+  }
+  const EmulatedScreen& e = s.screen();
+  int coloured = 0;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) coloured += e.ShadeOf(x, y, true).is_default ? 0 : 1;
+  EXPECT_EQ(coloured, 0) << "cells on a background of the program's\n" << e.Dump();
+  // The farewell as output, where the cursor was left, the wrapper's line after it.
+  int ended = 0;
+  for (int y = 1; y <= 25; ++y)
+    if (e.Row(y) == "ENDED") ended = y;
+  ASSERT_GT(ended, 2) << e.Dump();
+  EXPECT_EQ(e.Row(ended - 2), "I hope you enjoyed the program.") << e.Dump();
+  EXPECT_EQ(e.Row(ended - 1), "Have a nice life.") << e.Dump();
+  for (int y = 1; y < ended - 2; ++y) EXPECT_EQ(e.Row(y), "") << "row " << y << "\n" << e.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, MultiplexerEnd,
+                         testing::Values(Case{"screen", "screen", true, true, nullptr, false},
+                                         Case{"screen", "screen", false, false, "0;15", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.answers ? "ScreenLight"
+                                                                 : "ScreenSilentSaysLight");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     Themes, MultiplexerTest,
     testing::Values(
@@ -135,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"screen", "screen", true, true, "15;0", false},
         Case{"screen", "screen", false, false, "15;0", true},
         Case{"screen", "screen", false, false, "0;15", false},
-        Case{"screen", "screen", false, false, nullptr, false}),
+        Case{"screen", "screen", false, false, nullptr, true}),
     [](const auto& info) {
       const Case& c = info.param;
       std::string name = std::string(c.multiplexer) + (c.term[0] == 't' ? "Tmux256" : "Screen") +

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -190,6 +191,31 @@ TEST(Pacing, TheTraceRecordsWhatWentOutCameInAndWasDecided) {
     EXPECT_GT(count(e), 0) << e;
   EXPECT_TRUE(key_received);
   EXPECT_TRUE(answer_received);
+}
+
+TEST(Pacing, ATraceThatIsNotWrittenIsSaidInOneLineOnceTheProgramEnds) {
+  // Another's link in a shared folder, to a file the trace must not reach.
+  support::ScratchFolder dir;
+  const std::string target = dir / "target.txt", link = dir / "trace.txt";
+  { std::ofstream(target) << "precious\n"; }
+  std::filesystem::create_symlink(target, link);
+  Launch l;
+  l.program = E2E_BLATHERMILL_PATH;
+  l.env = {{"TITSCR_TRACE", link}};
+  l.cols = 200;  // the line on one row
+  PtySession s(l);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("Your Choice:"));
+  s.Send("14\r");
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status && status->exited && status->code == 0);
+  EXPECT_TRUE(s.screen().Contains("TITSCR_TRACE: no trace written to \"" + link +
+                                  "\": it is a symbolic link, which is not followed"))
+      << s.Dump();
+  std::ifstream in(target);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "precious\n");
 }
 
 }  // namespace

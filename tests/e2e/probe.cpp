@@ -5,6 +5,8 @@
 // TITSCR_PROBE_DUMP names a file that receives the screen model before each wait for a key, so
 // that a test can compare the terminal with the model cell for cell. TITSCR_PROBE_IDLE holds a
 // number of milliseconds to spend polling KeyPressed before the keys are read.
+// TITSCR_PROBE_BLOCKS set: only a wall of full blocks, three rows of twenty in cyan at the top
+// left, until a key.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -83,8 +85,25 @@ void Idle(int ms) {
   }
 }
 
+// Three rows of twenty cyan full blocks at the top left, on a cleared screen.
+void WriteBlocks() {
+  ClrScr();
+  TextColor(Cyan);
+  for (int y = 1; y <= 3; ++y) {
+    GotoXY(1, y);
+    Write(std::string(20, '\xDB'));
+  }
+  GotoXY(1, 5);
+}
+
 void Probe() {
   TextMode(CO80);
+  if (const char* blocks = std::getenv("TITSCR_PROBE_BLOCKS"); blocks && *blocks) {
+    WriteBlocks();
+    while (ReadKey() != 27) {
+    }
+    return;
+  }
   TextColor(LightGray);
   WriteLn("Probe: this row scrolls away.");
   WriteColours();

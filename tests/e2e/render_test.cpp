@@ -230,6 +230,41 @@ TEST(RendererShades, TheEnvironmentMayAskForDirectColourOrTheTerminalsOwn) {
         << " TITSCR_PALETTE=" << (c.palette ? c.palette : "(unset)");
 }
 
+TEST(RendererShades, AnXtermOfEightColoursByItsEntrySaysWhatItTakes) {
+  using titscr::Shades;
+  struct Case {
+    const char* term;
+    const char* xterm_version;
+    const char* colorterm;
+    const char* tmux;
+    const char* sty;
+    std::optional<Shades> said;
+  };
+  const Case cases[] = {
+      {"xterm", "XTerm(379)", nullptr, nullptr, nullptr, Shades::Cube},  // Debian 12's
+      {"xterm", "XTerm(201)", nullptr, nullptr, nullptr, Shades::Cube},
+      {"xterm", nullptr, "truecolor", nullptr, nullptr, Shades::Direct},  // a terminal's word
+      {"xterm", nullptr, "24bit", nullptr, nullptr, Shades::Direct},
+      {"xterm-color", "XTerm(390)", "truecolor", nullptr, nullptr, Shades::Direct},
+      {"xterm", nullptr, nullptr, nullptr, nullptr, std::nullopt},  // nothing said: its eight
+      {"xterm", "", "yes", nullptr, nullptr, std::nullopt},
+      {"xterm", "XTerm()", nullptr, nullptr, nullptr, std::nullopt},
+      {"xterm", "Konsole(3)", nullptr, nullptr, nullptr, std::nullopt},
+      // Inherited by a multiplexer from the terminal around it: not the multiplexer's word.
+      {"xterm", "XTerm(379)", "truecolor", "/tmp/tmux-0/default,1,0", nullptr, std::nullopt},
+      {"xterm", "XTerm(379)", nullptr, nullptr, "1234.pts-0.host", std::nullopt},
+      {"screen", "XTerm(379)", "truecolor", nullptr, nullptr, std::nullopt},
+      {"vt100", "XTerm(379)", nullptr, nullptr, nullptr, std::nullopt},
+      {nullptr, "XTerm(379)", nullptr, nullptr, nullptr, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(titscr::ShadesSaid(c.term, c.xterm_version, c.colorterm, c.tmux, c.sty), c.said)
+        << (c.term ? c.term : "(no TERM)")
+        << " XTERM_VERSION=" << (c.xterm_version ? c.xterm_version : "(unset)")
+        << " COLORTERM=" << (c.colorterm ? c.colorterm : "(unset)") << (c.tmux ? " in tmux" : "")
+        << (c.sty ? " in screen" : "");
+}
+
 TEST(RendererShades, EachColourShowsAsThePcsOwnWhereTheTerminalCanShowIt) {
   constexpr uint32_t kPc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -323,6 +358,29 @@ TEST(TerminalTraits, TmuxIsKnownByItsTypeOrByItsVariableWithoutGnuScreensOwn) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(titscr::InsideTmux(c.term, c.tmux, c.sty), c.tmux_erases)
+        << (c.term ? c.term : "(no TERM)") << " TMUX=" << (c.tmux ? c.tmux : "(unset)")
+        << " STY=" << (c.sty ? c.sty : "(unset)");
+}
+
+TEST(TerminalTraits, InsideGnuScreenATerminalThatSaysNothingIsTakenAsDark) {
+  struct Case {
+    const char* term;
+    const char* tmux;
+    const char* sty;
+    bool dark;
+  } const cases[] = {
+      {"screen", nullptr, "1234.pts-0.host", true},
+      {"screen-256color", nullptr, "1234.pts-0.host", true},
+      {"screen", "/tmp/tmux-0/default,1,0", "1234.pts-0.host", true},  // screen inside tmux
+      {"screen", "/tmp/tmux-0/default,1,0", nullptr, false},           // tmux's own TERM
+      {"tmux-256color", nullptr, "1234.pts-0.host", false},            // tmux inside screen
+      {"screen", nullptr, nullptr, false},                             // no screen around it
+      {"screen", nullptr, "", false},
+      {"xterm-256color", nullptr, "1234.pts-0.host", false},
+      {nullptr, nullptr, "1234.pts-0.host", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(titscr::BackgroundProbe::DarkWhenSilent(c.term, c.tmux, c.sty), c.dark)
         << (c.term ? c.term : "(no TERM)") << " TMUX=" << (c.tmux ? c.tmux : "(unset)")
         << " STY=" << (c.sty ? c.sty : "(unset)");
 }

@@ -177,6 +177,59 @@ class RealXterm {
   int fd_ = -1;
 };
 
+// An X server of its own and st on it running `argv`: a terminal whose font draws the full block
+// a little short of its cell, as qterminal's and cool-retro-term's do.
+class RealSt {
+ public:
+  RealSt(const std::vector<std::string>& argv,
+         const std::vector<std::pair<std::string, std::string>>& env) {
+    int display_pipe[2];
+    if (pipe(display_pipe) != 0) throw std::runtime_error("no pipe");
+    x_ = Child({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
+                "1024x768x24", "-nolisten", "tcp"},
+               {display_pipe[1]}, {});
+    close(display_pipe[1]);
+    display_ = ":" + ReadLine(display_pipe[0], 10000);
+    close(display_pipe[0]);
+    if (display_ == ":") throw std::runtime_error("Xvfb did not start (package xvfb)");
+    std::vector<std::string> st = {"st", "-g", "80x25", "-f", "DejaVu Sans Mono:pixelsize=20",
+                                   "-e"};
+    st.insert(st.end(), argv.begin(), argv.end());
+    auto all = env;
+    all.insert(all.end(), {{"DISPLAY", display_}, {"LANG", "C.UTF-8"}});
+    term_ = Child(st, {}, all);
+  }
+
+  // The whole screen as it shows now.
+  Picture Screenshot() const {
+    const std::string command =
+        "xwd -silent -root -display " + display_ + " | xwdtopnm 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) throw std::runtime_error("cannot run xwd");
+    std::string data;
+    char buf[65536];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) data.append(buf, n);
+    std::istringstream header(data);
+    std::string magic;
+    Picture p;
+    int max = 0;
+    header >> magic >> p.width >> p.height >> max;
+    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+    const auto count = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+    if (magic != "P6" || max != 255 || data.size() < start + 3 * count)
+      throw std::runtime_error("no picture from xwd and xwdtopnm (packages x11-apps, netpbm)");
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto* px = reinterpret_cast<const unsigned char*>(data.data() + start + 3 * i);
+      p.pixels.push_back({px[0], px[1], px[2]});
+    }
+    return p;
+  }
+
+ private:
+  Child x_, term_;
+  std::string display_;
+};
+
 // The pixels of cell (x, y) of an 80x25 window, counted by colour; the cells stand in the
 // middle of whatever border the window has.
 std::map<Rgb, int> CellColours(const Picture& p, int x, int y) {
@@ -225,12 +278,27 @@ struct Sample {
 struct Palette {
   const char* name;
   const char* titscr_palette;  // TITSCR_PALETTE, or null
+  // TERM, and whether the program is told XTERM_VERSION as xterm tells its shell.
+  const char* term = "xterm-256color";
+  bool xterm_version = false;
 };
 void PrintTo(const Palette& p, std::ostream* os) {
   *os << p.name;
 }
 
 class XtermColoursTest : public InProgramFolder<testing::TestWithParam<Palette>> {};
+
+// What xterm puts in XTERM_VERSION for its shell: the name and patch its -version prints.
+std::string XtermVersion() {
+  std::FILE* p = popen("xterm -version 2>/dev/null", "r");
+  if (!p) return {};
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, p) != nullptr;
+  pclose(p);
+  std::string v = read ? line : "";
+  while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+  return v;
+}
 
 TEST_P(XtermColoursTest, TheBoardShowsItsColoursOnAThemedXterm) {
   constexpr unsigned kPc[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa,
@@ -255,6 +323,8 @@ TEST_P(XtermColoursTest, TheBoardShowsItsColoursOnAThemedXterm) {
   l.program = GOBRIKBOARD_PATH;
   l.env = {{"TITSCR_SEED", "2024"}};
   if (GetParam().titscr_palette) l.env.emplace_back("TITSCR_PALETTE", GetParam().titscr_palette);
+  l.term = GetParam().term;
+  if (GetParam().xterm_version) l.env.emplace_back("XTERM_VERSION", XtermVersion());
   l.cwd = dir_.string();
   l.real_terminal = xterm->fd();
   PtySession s(l);
@@ -285,6 +355,12 @@ TEST_P(XtermColoursTest, TheBoardShowsItsColoursOnAThemedXterm) {
   const auto blank = CellColours(shot, 20, 4);
   ASSERT_EQ(blank.size(), 1u) << "cell (20, 4) is not blank";
   EXPECT_EQ(blank.begin()->first, FromHex(kThemeBackground));
+  // A wall fills its cells to the edge: no seam of the font's between rows of blocks.
+  for (const auto& [x, y] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{50, 1}}) {
+    const auto wall = CellColours(shot, x, y);
+    EXPECT_EQ(wall.size(), 1u) << "the wall at (" << x << ", " << y << ") shows " << wall.size()
+                               << " colours, " << wall.begin()->first << " first";
+  }
   for (const Sample& c : samples) {
     const Rgb want = FromHex(own ? kTheme[c.ansi] : kPc[c.pc]);
     const Rgb got = GlyphColour(shot, c.x, c.y, blank.begin()->first);
@@ -294,10 +370,51 @@ TEST_P(XtermColoursTest, TheBoardShowsItsColoursOnAThemedXterm) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, XtermColoursTest,
-                         testing::Values(Palette{"ThePcsOwn", nullptr},
-                                         Palette{"TheThemesOwn", "terminal"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST(StBlocks, AWallOfFullBlocksShowsNoSeamBetweenItsRows) {
+  std::unique_ptr<RealSt> st;
+  try {
+    st = std::make_unique<RealSt>(std::vector<std::string>{PROBE_PATH},
+                                  std::vector<std::pair<std::string, std::string>>{
+                                      {"TITSCR_PROBE_BLOCKS", "1"}, {"TERM", "st-256color"}});
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
+  // The wall: the box around every pixel of the cyan the blocks are drawn in (the 256-colour
+  // table's nearest to the PC's, st-256color's).
+  const Rgb cyan = FromHex(0x00afaf);
+  int left = 0, right = -1, top = 0, bottom = -1;
+  Picture shot;
+  for (int tries = 0; tries < 50 && right < 0; ++tries) {
+    usleep(100'000);
+    shot = st->Screenshot();
+    left = shot.width, top = shot.height;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if (shot.at(x, y) == cyan) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+  }
+  ASSERT_GE(right, 0) << "no block shown";
+  // Three rows of twenty cells at least 8x16 pixels each.
+  EXPECT_GE(right - left + 1, 20 * 8);
+  EXPECT_GE(bottom - top + 1, 3 * 16);
+  std::string seams;
+  for (int y = top; y <= bottom; ++y) {
+    int gaps = 0;
+    for (int x = left; x <= right; ++x) gaps += shot.at(x, y) == cyan ? 0 : 1;
+    if (gaps > 0) seams += " row " + std::to_string(y - top) + " (" + std::to_string(gaps) + ")";
+  }
+  EXPECT_EQ(seams, "") << "pixel rows of the wall not wholly cyan";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, XtermColoursTest,
+    testing::Values(Palette{"ThePcsOwn", nullptr}, Palette{"TheThemesOwn", "terminal"},
+                    // Debian's xterm starts its shell with TERM=xterm,
+                    // whose entry says eight colours.
+                    Palette{"ThePcsOwnAsDebianStartsIt", nullptr, "xterm", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

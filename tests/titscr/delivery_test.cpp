@@ -19,7 +19,7 @@ std::string Queued(const std::deque<char>& keys) {
   return std::string(keys.begin(), keys.end());
 }
 
-TEST(KeyDelivery, SuspendKeyReadAsInputOnlyWhenItIsNoOtherKey) {
+TEST(KeyDelivery, ASignalKeyIsReadAsInputOnlyWhenItIsNoOtherKey) {
   struct Case {
     int susp;
     int expected;
@@ -38,7 +38,7 @@ TEST(KeyDelivery, SuspendKeyReadAsInputOnlyWhenItIsNoOtherKey) {
       {kCtrlBackslash, -1},  // the quit key
   };
   for (const Case& c : cases)
-    EXPECT_EQ(KeyDelivery::SuspendKeyFor(c.susp, kCtrlC, kCtrlBackslash), c.expected) << c.susp;
+    EXPECT_EQ(KeyDelivery::ReadAsInput(c.susp, kCtrlC, kCtrlBackslash), c.expected) << c.susp;
 }
 
 TEST(KeyDelivery, CutsAtTheSuspendKeyAndHoldsWhatFollowsForTheReturn) {
@@ -91,6 +91,42 @@ TEST(KeyDelivery, CutsAtTheSuspendKeyAndHoldsWhatFollowsForTheReturn) {
   }
 }
 
+TEST(KeyDelivery, TheQuitKeyAsksForTheEndAndDropsWhatFollows) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool hidden;
+    std::string queued;
+  } const cases[] = {
+      {"the key alone", "\x1c", false, ""},
+      {"keys before it reach the queue, those after it never do",
+       "ab\x1c"
+       "cd\x1a",
+       false, "ab"},
+      {"after the suspend key: the suspension is asked for, the end too",
+       "a\x1a"
+       "b\x1c"
+       "c",
+       false, "a"},
+      {"an extended key whose scan code is the quit key", std::string("\0\x1c", 2), false,
+       std::string("\0\x1c", 2)},
+  };
+  for (const Case& c : cases) {
+    KeyDelivery d;
+    d.SetSuspendKey(kCtrlZ);
+    d.SetQuitKey(kCtrlBackslash);
+    std::deque<char> keys;
+    d.Deliver(c.typed, c.hidden, keys);
+    EXPECT_EQ(Queued(keys), c.queued) << c.name;
+    const bool quit = c.typed.find('\x1c') != std::string::npos && c.typed[0] != '\0';
+    EXPECT_EQ(d.quit_asked(), quit) << c.name;
+    keys.clear();
+    d.Release(false, keys);
+    // What followed a suspend key before the quit key is held; nothing after the quit key is.
+    EXPECT_EQ(Queued(keys).find('c'), std::string::npos) << c.name;
+  }
+}
+
 TEST(KeyDelivery, WithoutASuspendKeyEveryByteIsAKey) {
   KeyDelivery d;
   std::deque<char> keys;
@@ -117,14 +153,18 @@ TEST(KeyDelivery, HeldKeysWaitWhileHiddenAndComeInTheirOrder) {
   EXPECT_FALSE(d.Release(false, keys)) << "given once";
 }
 
-TEST(KeyDelivery, KeysReadWhileEndingAreKeptButAskForNoSuspension) {
+TEST(KeyDelivery, KeysReadWhileEndingAreKeptButAskForNothing) {
   KeyDelivery d;
   d.SetSuspendKey(kCtrlZ);
+  d.SetQuitKey(kCtrlBackslash);
   d.Hold(
       "a\x1a"
       "b\x1a");
-  d.Hold("c");
+  d.Hold(
+      "\x1c"
+      "c");
   EXPECT_FALSE(d.TakeSuspendAsked());
+  EXPECT_FALSE(d.quit_asked());
   std::deque<char> keys;
   EXPECT_TRUE(d.Release(false, keys));
   EXPECT_EQ(Queued(keys), "abc");

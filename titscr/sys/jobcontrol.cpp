@@ -46,4 +46,14 @@ void StopForShell(bool whole_job, const std::function<void()>& give_back) {
   SignalHandlers::TakeContinued();
 }
 
+void SignalRestOfJob(int sig) {
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(sig, &ignore, &before);
+  kill(0, sig);
+  sigaction(sig, &before, nullptr);
+}
+
 }  // namespace titscr

@@ -21,4 +21,8 @@ bool InForeground(int fd);
 // SignalHandlers must be in place: its continuation flag says whether a SIGCONT came.
 void StopForShell(bool whole_job, const std::function<void()>& give_back);
 
+// Sends `sig` to the rest of our process group (a wrapper that started us), as a terminal's key
+// would have sent it to the whole job; this process ignores it meanwhile.
+void SignalRestOfJob(int sig);
+
 }  // namespace titscr

@@ -13,6 +13,11 @@ bool BackgroundProbe::Dark(const KeyDecoder::Rgb& c) {
   return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b <= 128.0 / 255;
 }
 
+bool BackgroundProbe::DarkWhenSilent(const char* term, const char* tmux, const char* sty) {
+  const bool screen = term && std::strncmp(term, "screen", 6) == 0;
+  return screen && sty && *sty && !InsideTmux(term, tmux, sty);
+}
+
 std::optional<bool> BackgroundProbe::DarkByColorFgBg(const char* colorfgbg) {
   if (!colorfgbg) return std::nullopt;
   const char* bg = std::strrchr(colorfgbg, ';');

@@ -34,6 +34,15 @@ class BackgroundProbe {
   // terminal's colours 0-6 or 8; nothing when it names none (unset, "default", not a number).
   static std::optional<bool> DarkByColorFgBg(const char* colorfgbg);
 
+  // Whether a terminal that neither answers nor says anything in COLORFGBG is taken as dark: inside
+  // GNU screen (TERM screen*, STY set, not in tmux), which erases in the default background, so
+  // that black drawn by hand costs every blank written, half again the bytes of a repaint. What
+  // the program may assume there: the terminals that answer no colour query (the Linux console,
+  // st, mosh, tmux before 3.4 around screen) have a dark background unless their theme is
+  // changed, and a late answer that says light still turns black back to black drawn by hand.
+  // Null for a variable that is not set.
+  static bool DarkWhenSilent(const char* term, const char* tmux, const char* sty);
+
   // The query went out.
   void Asked() { asked_ = true; }
   // A colour answer came, whenever it comes: whether the default is dark, or nothing when the

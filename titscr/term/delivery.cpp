@@ -5,18 +5,18 @@
 
 namespace titscr {
 
-int KeyDelivery::SuspendKeyFor(int susp, int intr, int quit) {
-  const bool programs_key = susp == 27 || susp == 13 || susp == 10 || susp == 9 || susp == 8;
-  if (susp <= 0 || susp >= 32 || programs_key || susp == intr || susp == quit) return -1;
-  return susp;
+int KeyDelivery::ReadAsInput(int key, int other, int another) {
+  const bool programs_key = key == 27 || key == 13 || key == 10 || key == 9 || key == 8;
+  if (key <= 0 || key >= 32 || programs_key || key == other || key == another) return -1;
+  return key;
 }
 
-bool KeyDelivery::CutAtSuspendKey(std::string& decoded, std::string& after) const {
-  if (suspend_key_ < 0) return false;
+bool KeyDelivery::CutAt(int key, std::string& decoded, std::string& after) {
+  if (key < 0) return false;
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     if (decoded[i] == '\0') {
       ++i;  // an extended key's scan code is no key of its own
-    } else if (decoded[i] == static_cast<char>(suspend_key_)) {
+    } else if (decoded[i] == static_cast<char>(key)) {
       after = decoded.substr(i + 1);
       decoded.resize(i);
       return true;
@@ -26,8 +26,10 @@ bool KeyDelivery::CutAtSuspendKey(std::string& decoded, std::string& after) cons
 }
 
 bool KeyDelivery::Deliver(std::string decoded, bool hidden, std::deque<char>& keys) {
+  // Nothing after the quit key counts: the program ends.
+  if (std::string dropped; CutAt(quit_key_, decoded, dropped)) quit_asked_ = true;
   std::string after;
-  if (CutAtSuspendKey(decoded, after)) suspend_asked_ = true;
+  if (CutAt(suspend_key_, decoded, after)) suspend_asked_ = true;
   bool queued = false;
   if (hidden) {
     held_ += decoded;
@@ -40,7 +42,8 @@ bool KeyDelivery::Deliver(std::string decoded, bool hidden, std::deque<char>& ke
 }
 
 void KeyDelivery::Hold(std::string decoded) {
-  for (std::string after; CutAtSuspendKey(decoded, after); after.clear()) decoded += after;
+  for (const int key : {suspend_key_, quit_key_})
+    for (std::string after; CutAt(key, decoded, after); after.clear()) decoded += after;
   held_ += decoded;
 }
 

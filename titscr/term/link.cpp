@@ -53,6 +53,13 @@ void TerminalLink::Send(std::string bytes, bool query_alone) {
   }
 }
 
+uint64_t TerminalLink::OwedUntilMs() const {
+  if (pacer_.owed() == 0) return 0;
+  // One that has not answered yet may never: its answers are not waited for beyond their due.
+  if (pacer_.answers() != Pacer::Answers::Yes) return DueMs();
+  return std::max(DueMs(), UpToMs(pacer_.last_asked()) + kSlowestAnswerMs);
+}
+
 void TerminalLink::ExpireQuery() {
   if (pacer_.answers() == Pacer::Answers::Never)
     pacer_.Queued(DriverQueued(STDOUT_FILENO), MicrosNow());
@@ -106,7 +113,7 @@ void TerminalLink::AwaitAnswer(uint64_t deadline, bool colour) {
   }
 }
 
-void TerminalLink::AwaitStartup(uint64_t deadline) {
+void TerminalLink::AwaitStartup(uint64_t deadline, bool dark_when_silent) {
   AwaitAnswer(deadline);
   // Where erasing does not fill with black, the colour answer saves most of the first frame,
   // and COLORFGBG stands in for one that does not come. Elsewhere black drawn as black is right
@@ -115,10 +122,11 @@ void TerminalLink::AwaitStartup(uint64_t deadline) {
     AwaitAnswer(std::min(deadline, MonotonicMs() + kColourGraceMs), true);
   if (background_.Awaited() && !renderer_.ErasesInPen()) {
     const auto dark = BackgroundProbe::DarkByColorFgBg(std::getenv("COLORFGBG"));
-    if (dark && *dark) renderer_.SetDarkDefault(true);
-    trace_.Event("colour-unanswered", !dark   ? "COLORFGBG says nothing: black stays black"
-                                      : *dark ? "COLORFGBG says dark"
-                                              : "COLORFGBG says light");
+    if (dark ? *dark : dark_when_silent) renderer_.SetDarkDefault(true);
+    trace_.Event("colour-unanswered",
+                 dark               ? (*dark ? "COLORFGBG says dark" : "COLORFGBG says light")
+                 : dark_when_silent ? "nothing says: taken as dark in GNU screen"
+                                    : "COLORFGBG says nothing: black stays black");
   }
   ExpireQuery();
 }

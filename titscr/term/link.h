@@ -66,8 +66,9 @@ class TerminalLink {
   // the ways out.
   void AwaitAnswer(uint64_t deadline, bool colour = false);
   // Waits until `deadline` for the answers to the queries sent at the start; where none says
-  // what the background is, COLORFGBG stands in for it.
-  void AwaitStartup(uint64_t deadline);
+  // what the background is, COLORFGBG stands in for it, and where that says nothing either, a
+  // dark background is taken with `dark_when_silent` (see BackgroundProbe::DarkWhenSilent).
+  void AwaitStartup(uint64_t deadline, bool dark_when_silent);
 
   // Whether the next frame may go out now.
   bool Free() const { return pacer_.Free(MicrosNow()); }
@@ -76,6 +77,14 @@ class TerminalLink {
   // Until when the answers owed may still come, in milliseconds: a bound that follows the line's
   // round trip.
   uint64_t DueMs() const { return UpToMs(pacer_.due_until()); }
+  // Until when the answers owed are waited for before the terminal goes to the shell, in
+  // milliseconds: when they are due, and on a terminal that has answered, not before the slowest
+  // link taken (kSlowestAnswerMs) could bring the newest: an answer that comes later reaches the
+  // shell, which takes it for typed keys.
+  uint64_t OwedUntilMs() const;
+  // The longest an answer is waited for on a terminal that answers: a link delaying each byte up
+  // to 1.2 s each way, and a margin.
+  static constexpr uint64_t kSlowestAnswerMs = 3000;
   // Whether the input waiting could be the start of an answer that is still due: it must not
   // become keys at the escape timeout.
   bool HoldingAnswer() const { return input_.may_be_answer() && pacer_.AnswerDue(MicrosNow()); }

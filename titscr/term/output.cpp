@@ -52,6 +52,12 @@ bool TerminalOutput::HoldsStandardError() const {
   return fd_ != STDOUT_FILENO && SameTerminal(STDERR_FILENO, fd_);
 }
 
+bool TerminalOutput::TakesOutput() const {
+  if (abandoned_) return false;
+  pollfd p{fd_, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+}
+
 std::size_t TerminalOutput::Write(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -34,6 +34,8 @@ class TerminalOutput {
   void EndBy(uint64_t deadline_ms) { ending_by_ = deadline_ms; }
   // Whether bytes were ever abandoned: the terminal takes nothing.
   bool abandoned() const { return abandoned_; }
+  // Whether the terminal takes output now, as far as it has never refused any.
+  bool TakesOutput() const;
 
  private:
   // Waits until the terminal takes output again; false when what is left is to be abandoned.

@@ -107,6 +107,8 @@ class Pacer {
   bool AnswerDue(uint64_t now) const { return !owed_.empty() && now < owed_.back().due; }
   // Until when the answers owed may still come (0: none is owed).
   uint64_t due_until() const { return owed_.empty() ? 0 : owed_.back().due; }
+  // When the newest query owed an answer went out (0: none is owed).
+  uint64_t last_asked() const { return owed_.empty() ? 0 : owed_.back().sent; }
 
   Answers answers() const { return answers_; }
   // Whether a query is out, unanswered, and when it counts as lost.

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen_codes.h"
 #include "cp437.h"
+#include "screen_codes.h"
 
 namespace titscr {
 namespace {
@@ -53,6 +53,9 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
     foreground_[pc] = shades == Shades::Direct ? DirectColour(38, kPcRgb[pc])
                       : shades == Shades::Cube ? Expand(caps_.setaf, kCubeOfPc[pc])
                                                : Expand(caps_.setaf, kAnsiOfPc[pc & 7] + bright);
+    background_[pc] = shades == Shades::Direct ? DirectColour(48, kPcRgb[pc])
+                      : shades == Shades::Cube ? Expand(caps_.setab, kCubeOfPc[pc])
+                                               : Expand(caps_.setab, kAnsiOfPc[pc & 7] + bright);
   }
   black_ = shades == Shades::Direct ? DirectColour(48, 0)
            : shades == Shades::Cube ? Expand(caps_.setab, kCubeOfPc[0])
@@ -84,6 +87,18 @@ uint8_t Renderer::Look(uint8_t attr) const {
   return (attr & 0x88) | (blue && !Mark().empty() ? 1 : 0);
 }
 
+bool Renderer::Solid(const Cell& c) const {
+  constexpr uint8_t kFullBlock = 219;
+  // A black one looks like a blank either way: kept a glyph, so that it reads back as a block.
+  if (c.ch != kFullBlock || (c.attr & 128) || (c.attr & 15) == 0) return false;
+  // Without colours a reversed blank, in the plain colour only (not bold, not marked).
+  if (caps_.palette == Palette::None)
+    return !caps_.rev.empty() && (c.attr & 8) == 0 && !Marked(Look(c.attr));
+  // Eight colours show the bright ones by bold, which a background cannot take.
+  const bool settable = caps_.palette == Palette::Sixteen || (c.attr & 8) == 0;
+  return settable && !background_[c.attr & 15].empty();
+}
+
 const std::string& Renderer::Mark() const {
   return caps_.smul.empty() ? caps_.rev : caps_.smul;
 }
@@ -98,8 +113,8 @@ bool Renderer::Marked(uint8_t look) const {
 
 void Renderer::PenFor(const Cell& c, std::string& out) {
   if (!Blank(c)) {
-    SetPen(c.attr, out);
-  } else if (!pen_known_ || Marked(pen_)) {
+    SetLook(LookOf(c), out);
+  } else if (!pen_known_ || PenShowsOnBlanks()) {
     // A blank shows no colour but would show the mark: a blue one is written without it.
     SetPen(Marked(Look(c.attr)) ? static_cast<uint8_t>(c.attr & ~7) : c.attr, out);
   }
@@ -127,6 +142,13 @@ bool Renderer::Same(const Cell& model, const Cell& shown) const {
 void Renderer::PlainPen(std::string& out) {
   out += caps_.sgr0;
   pen_known_ = false;
+}
+
+void Renderer::Leave(std::string& out) {
+  PlainPen(out);
+  if (caps_.smcup.empty()) return;  // the last screen stays, as on a console
+  out += caps_.clear;
+  Unknown();
 }
 
 void Renderer::Bell(std::string& out) {
@@ -172,8 +194,7 @@ void Renderer::Reenter(std::string& out) {
   Unknown();
 }
 
-void Renderer::SetPen(uint8_t attr, std::string& out) {
-  const uint8_t want = Look(attr);
+void Renderer::SetLook(uint8_t want, std::string& out) {
   if (pen_known_ && pen_ == want) return;
   const bool colours = caps_.palette != Palette::None;
   const bool want_bold = caps_.palette != Palette::Sixteen && (want & 8);
@@ -182,17 +203,26 @@ void Renderer::SetPen(uint8_t attr, std::string& out) {
   const bool had_blink = pen_known_ && (pen_ & 128);
   const bool want_mark = Marked(want);
   const bool had_mark = pen_known_ && Marked(pen_);
-  // Bold, blink and the mark can only be turned off by resetting the whole pen.
+  const bool want_solid = want & kSolid;
+  const bool had_solid = pen_known_ && (pen_ & kSolid);
+  // Bold, blink and the mark can only be turned off by resetting the whole pen, and so can a
+  // solid block's background where black is the terminal's default, or its reverse.
   const bool reset = !pen_known_ || (had_bold && !want_bold) || (had_blink && !want_blink) ||
-                     (had_mark && !want_mark);
+                     (had_mark && !want_mark) ||
+                     (had_solid && !want_solid && (dark_default_ || !colours));
   if (reset) {
     out += caps_.sgr0;
     if (colours && !dark_default_) out += black_;
+  } else if (had_solid && !want_solid) {
+    out += black_;
   }
   if (want_bold && (reset || !had_bold)) out += caps_.bold;
   if (want_blink && (reset || !had_blink)) out += caps_.blink;
   if (want_mark && (reset || !had_mark)) out += Mark();
   if (colours && (reset || Foreground(pen_) != Foreground(want))) out += Foreground(want);
+  if (want_solid && !colours && (reset || !had_solid)) out += caps_.rev;
+  if (want_solid && colours && (reset || !had_solid || Background(pen_) != Background(want)))
+    out += Background(want);
   pen_ = want;
   pen_known_ = true;
 }
@@ -249,7 +279,7 @@ void Renderer::Put(const Cell& c, int x, int y, std::string& out) {
     return;
   }
   if (guard) out += caps_.rmam;
-  out += Glyphs()[c.ch];
+  out += pen_known_ && (pen_ & kSolid) && Solid(c) ? " " : Glyphs()[c.ch];
   if (guard) out += caps_.smam;
   shown_[y - 1][x - 1] = Cell{c.ch, pen_known_ ? pen_ : Look(c.attr)};
   if (x < cols_) {
@@ -269,7 +299,7 @@ bool Renderer::Overwrite(const Screen& s, int x, int y, std::size_t budget, std:
   std::size_t cost = 0;
   for (int k = cx_; k < x; ++k) {
     const Cell& c = s.at(k, y);
-    if (Blank(c) ? Marked(pen_) : Look(c.attr) != pen_) return false;
+    if (Blank(c) ? PenShowsOnBlanks() : LookOf(c) != pen_) return false;
     cost += Glyphs()[c.ch].size();
     if (cost >= budget) return false;
   }
@@ -295,7 +325,7 @@ void Renderer::Scroll(int rows, int by, std::string& out) {
   const bool whole_terminal = rows == lines_;
   if ((!whole_terminal && caps_.csr.empty()) || (caps_.indn.empty() && caps_.ind.empty())) return;
   // The rows scrolled in take the pen's background, and on some terminals the mark too.
-  if (!pen_known_ || Marked(pen_)) SetPen(LightGray, out);
+  if (!pen_known_ || PenShowsOnBlanks()) SetPen(LightGray, out);
   if (!whole_terminal) {
     out += Expand(caps_.csr, 0, rows - 1);
     cursor_known_ = false;  // setting the region may home the cursor
@@ -340,7 +370,7 @@ bool Renderer::PaintRow(const Screen& s, int y, uint8_t sticky, int colour, std:
       if (rest_blank && caps_.el.size() < static_cast<std::size_t>(last - x + 1)) {
         MoveTo(x, y, out);
         // The erased cells take the pen's background, and on some terminals the mark too.
-        if (!pen_known_ || Marked(pen_)) SetPen(LightGray, out);
+        if (!pen_known_ || PenShowsOnBlanks()) SetPen(LightGray, out);
         out += caps_.el;
         for (int k = x; k <= Screen::kCols; ++k) shown_[y - 1][k - 1] = Cell{' ', pen_};
         return true;

@@ -3,7 +3,8 @@
 // the model holds. The renderer remembers every cell it has put on the terminal, its pen (colour,
 // bold, blink) and its cursor, so that an update sends only the cells that differ, changes the
 // pen only where it must, lets the terminal scroll when the model scrolled, and moves the cursor
-// the cheapest way the terminal offers.
+// the cheapest way the terminal offers. A full block is a blank on its colour's background, which
+// no font can leave a seam in.
 //
 // Failure: none; it only appends bytes. A capability the terminal lacks is done another way or
 // left out, and writing the bytes is the backend's business.
@@ -44,6 +45,11 @@ class Renderer {
   bool Frame(const Screen& s, bool whole, std::string& out, std::size_t budget = std::string::npos);
   // Appends the bytes that put the terminal's pen back to its plain state.
   void PlainPen(std::string& out);
+  // Appends the bytes that leave the screen to the shell: the plain pen and, where the terminal
+  // has an alternate screen, that screen cleared in the terminal's default colours. Where the
+  // alternate screen is not honoured (GNU screen, whose altscreen is off unless set) our black
+  // would otherwise stay on the normal screen above whatever follows.
+  void Leave(std::string& out);
   // Appends the bytes that ring the terminal's bell.
   void Bell(std::string& out);
   // Appends the bytes that show `text` alone on the cleared terminal, from its top left corner, a
@@ -62,15 +68,25 @@ class Renderer {
 
  private:
   static constexpr uint8_t kUnknown = 0xFF;  // no model colour has bits 4-6 set
+  // A look's bit for a full block drawn as a blank on its colour: fonts draw the glyph a little
+  // short of the cell in many terminals (st, qterminal, cool-retro-term), leaving seams between
+  // rows of walls, which a cell's background never does.
+  static constexpr uint8_t kSolid = 0x40;
 
   // Marks every cell, the pen and the cursor unknown.
   void Unknown();
   // What of a colour the terminal can show.
   uint8_t Look(uint8_t attr) const;
+  // Whether a cell is drawn solid (see kSolid): a full block, not blinking, in a colour the
+  // terminal can set as a background, or without colours in the plain one, reversed.
+  bool Solid(const Cell& c) const;
+  // What of a cell the terminal can show: its colour's look, solid or not.
+  uint8_t LookOf(const Cell& c) const { return Look(c.attr) | (Solid(c) ? kSolid : 0); }
   // What sets the blue colours apart on a terminal without colours (empty: nothing).
   const std::string& Mark() const;
-  // The bytes that set the foreground to a look's colour.
+  // The bytes that set the foreground to a look's colour, and the background to it.
   const std::string& Foreground(uint8_t look) const;
+  const std::string& Background(uint8_t look) const { return background_[look & 15]; }
   // Whether a look is shown with that mark, which shows on a blank too.
   bool Marked(uint8_t look) const;
   // Sets the pen for writing cell `c`; a blank keeps any pen but a marked one.
@@ -110,7 +126,11 @@ class Renderer {
   // renderer is left as that way leaves it.
   std::string Cheapest(const Screen& s);
   // Changes the pen to the look of `attr`, touching only what differs.
-  void SetPen(uint8_t attr, std::string& out);
+  void SetPen(uint8_t attr, std::string& out) { SetLook(Look(attr), out); }
+  // Changes the pen to the look `want`, touching only what differs.
+  void SetLook(uint8_t want, std::string& out);
+  // Whether the pen would colour a blank: marked, or solid.
+  bool PenShowsOnBlanks() const { return pen_known_ && (Marked(pen_) || (pen_ & kSolid)); }
   // The cheapest bytes that take the cursor to (x, y).
   std::string Motion(int x, int y) const;
   // Takes the cursor to (x, y).
@@ -123,6 +143,7 @@ class Renderer {
 
   TermCaps caps_;
   std::array<std::string, 16> foreground_;  // by PC colour
+  std::array<std::string, 16> background_;  // by PC colour, for solid blocks
   std::string black_;
   bool dark_default_ = false;
   int cols_ = Screen::kCols, lines_ = 25;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,19 @@ Shades ChosenShades(Shades offered, const char* term, const char* colorterm, con
   return offered;
 }
 
+std::optional<Shades> ShadesSaid(const char* term, const char* xterm_version, const char* colorterm,
+                                 const char* tmux, const char* sty) {
+  const auto set = [](const char* v) { return v && *v; };
+  if (!term || std::strncmp(term, "xterm", 5) != 0 || set(tmux) || set(sty)) return std::nullopt;
+  if (colorterm &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return Shades::Direct;
+  int patch = 0;
+  if (!xterm_version || std::sscanf(xterm_version, "XTerm(%d)", &patch) != 1 || patch <= 0)
+    return std::nullopt;
+  return Shades::Cube;
+}
+
 bool InsideTmux(const char* term, const char* tmux, const char* sty) {
   const auto starts = [&](const char* prefix) {
     return term && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
@@ -118,7 +132,20 @@ TermCaps TermCaps::Load() {
 
 TermCaps TermCaps::InUse(const char* term) {
   TermCaps caps = Load();
-  if (InsideTmux(term, std::getenv("TMUX"), std::getenv("STY"))) caps.bce = true;
+  const char* tmux = std::getenv("TMUX");
+  const char* sty = std::getenv("STY");
+  if (InsideTmux(term, tmux, sty)) caps.bce = true;
+  // Eight colours by the entry, more by the terminal's own word: the table's entries and direct
+  // colours are named by their own control strings, which the entry's cannot name.
+  if (caps.palette == Palette::EightAndBold) {
+    if (const auto said =
+            ShadesSaid(term, std::getenv("XTERM_VERSION"), std::getenv("COLORTERM"), tmux, sty)) {
+      caps.palette = Palette::Sixteen;
+      caps.shades = *said;
+      caps.setaf = "\x1b[38;5;%p1%dm";
+      caps.setab = "\x1b[48;5;%p1%dm";
+    }
+  }
   // Any value but an empty one asks for no colour (no-color.org).
   if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
     caps.palette = Palette::None;

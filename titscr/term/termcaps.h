@@ -4,6 +4,7 @@
 // Failure: none; a capability the entry lacks is an empty string or false.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace titscr {
@@ -34,6 +35,15 @@ Shades ShadesOf(int colours, bool direct);
 // COLORTERM from the terminal around it), the terminal's own where TITSCR_PALETTE is "terminal".
 // Null for a variable that is not set.
 Shades ChosenShades(Shades offered, const char* term, const char* colorterm, const char* palette);
+
+// The shades a terminal whose entry says eight colours takes after all, as it says of itself:
+// xterm (XTERM_VERSION "XTerm(N)", which it exports to its shell) has the 256-colour table,
+// whose entries nearest the PC's are named as on xterm-256color; COLORTERM "truecolor" or "24bit"
+// says direct colour. Only for
+// an xterm type outside a multiplexer (TMUX, STY unset), which would inherit both variables from
+// the terminal around it. Nothing when nothing says so. Null for a variable that is not set.
+std::optional<Shades> ShadesSaid(const char* term, const char* xterm_version, const char* colorterm,
+                                 const char* tmux, const char* sty);
 
 // Whether the terminal is tmux, which erases in the pen's background although its entries (tmux*,
 // screen*) do not say so: TERM tmux*, or screen* with TMUX set. Not where STY is set too, for

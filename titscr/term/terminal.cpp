@@ -74,6 +74,11 @@ constexpr uint64_t kEndingMs = 250;
 
 class Terminal final : public DeviceBackend {
  public:
+  // The last thing the program does: the quit key read as input ends the rest of the job (a
+  // wrapper that started us) as the terminal would have, once our last words are out.
+  ~Terminal() override {
+    if (delivery_.quit_asked()) SignalRestOfJob(SIGQUIT);
+  }
   Outcome Open() override;
   void Close(const Screen* last) override;
 
@@ -130,7 +135,8 @@ class Terminal final : public DeviceBackend {
   bool too_small_ = false;  // the notice stands instead of the screen
   int notice_rows_ = 0;     // the rows the notice asked for
   TerminalInput input_;
-  bool in_tmux_ = false;  // for the notice: tmux's status line may take the missing row
+  bool in_tmux_ = false;           // for the notice: tmux's status line may take the missing row
+  bool dark_when_silent_ = false;  // see BackgroundProbe::DarkWhenSilent
   KeyDelivery delivery_;
   Trace trace_;
   TerminalLink link_{input_, delivery_, renderer_, trace_};
@@ -191,6 +197,7 @@ Outcome Terminal::Open() {
   }
   const char* tmux = std::getenv("TMUX");
   in_tmux_ = tmux && *tmux;
+  dark_when_silent_ = BackgroundProbe::DarkWhenSilent(term, tmux, std::getenv("STY"));
   std::string queries;
   if (BackgroundProbe::WorthAsking(caps)) {
     queries += BackgroundProbe::kQuery;
@@ -209,9 +216,13 @@ void Terminal::SetModes() {
   intrflush(stdscr, FALSE);
   curs_set(1);
   // On top of curses: every byte as typed (no CR to LF, no flow control, no literal-next or
-  // discard keys), signals kept so that Ctrl-C and Ctrl-\ act. The suspend key (Ctrl-Z) is read
-  // as input rather than left to the terminal: the program then stops only once no answer it
-  // asked for may still come, which would otherwise reach the shell that takes the terminal.
+  // discard keys), signals kept so that Ctrl-C acts at once, even amid long work. The suspend
+  // key (Ctrl-Z) is read as input rather than left to the terminal, which would stop a wrapper
+  // that started us at once, and the shell would take the terminal while answers we asked for
+  // may still come: we stop only once none may, and then stop the whole job as the terminal
+  // would have. Under a wrapper (we lead no process group of our own) the quit key (Ctrl-\) is
+  // read so too, since the wrapper would die of it at once; alone we keep it a signal, which
+  // acts amid long work too.
   struct termios t;
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
@@ -219,10 +230,14 @@ void Terminal::SetModes() {
     t.c_lflag |= ISIG;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    const int susp = KeyDelivery::SuspendKeyFor(original_.c_cc[VSUSP], original_.c_cc[VINTR],
-                                                original_.c_cc[VQUIT]);
+    const cc_t* cc = original_.c_cc;
+    const int susp = KeyDelivery::ReadAsInput(cc[VSUSP], cc[VINTR], cc[VQUIT]);
+    const bool wrapped = getpgrp() != getpid();
+    const int quit = wrapped ? KeyDelivery::ReadAsInput(cc[VQUIT], cc[VINTR], cc[VSUSP]) : -1;
     delivery_.SetSuspendKey(susp);
+    delivery_.SetQuitKey(quit);
     if (susp >= 0) t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    if (quit >= 0) t.c_cc[VQUIT] = _POSIX_VDISABLE;
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
   }
   def_prog_mode();  // what curses puts back after a suspension
@@ -232,9 +247,9 @@ void Terminal::Close(const Screen* last) {
   if (open_) {
     if (!given_back_) Finish();
     // Curses does not know the pen the renderer left, so it is reset here.
-    std::string plain;
-    renderer_.PlainPen(plain);
-    link_.WriteAtOnce(plain);
+    std::string leave;
+    renderer_.Leave(leave);
+    link_.WriteAtOnce(leave);
     EndCurses();  // attributes off, cursor normal, alternate screen left, modes of the shell
     // The last words stay readable once the alternate screen has gone, as on a console.
     if (last) {
@@ -254,6 +269,7 @@ void Terminal::Close(const Screen* last) {
   signals_.Close();
   trace_.Event("end");
   trace_.Close();
+  if (const std::string failure = trace_.TakeFailure(); !failure.empty()) Say(failure);
 }
 
 void Terminal::EndCurses() {
@@ -290,8 +306,21 @@ void Terminal::Finish() {
     pacer_.Finishing();
     Present(*model_);
   }
-  // Every answer that may still come, so that none reaches the shell.
-  link_.AwaitAnswer(std::min({link_.DueMs(), Now() + kFinishMs, ending_by_}));
+  // Every answer that may still come, so that none reaches the shell; ended from outside, only
+  // while the terminal takes output (one that does not may never answer, and the program must be
+  // gone at once).
+  const uint64_t answers_by = std::min(link_.OwedUntilMs(), Now() + kFinishMs);
+  if (ending_by_ == UINT64_MAX || !out_.TakesOutput()) {
+    link_.AwaitAnswer(std::min(answers_by, ending_by_));
+  } else if (answers_by > ending_by_) {
+    trace_.Event("ending-awaits-answers", pacer_.owed(), " owed");
+    link_.AwaitAnswer(answers_by);
+    // The terminal has shown it takes output: the bytes that give it back get their time.
+    ending_by_ = std::max(ending_by_, Now() + kEndingMs);
+    out_.EndBy(ending_by_);
+  } else {
+    link_.AwaitAnswer(ending_by_);
+  }
   pacer_.Forget();
 }
 
@@ -320,7 +349,7 @@ void Terminal::Notice(int rows, std::string& out) {
 void Terminal::Present(Screen& s) {
   model_ = &s;
   if (!started_) {
-    link_.AwaitStartup(startup_deadline_);
+    link_.AwaitStartup(startup_deadline_, dark_when_silent_);
     started_ = true;
   }
   link_.ExpireQuery();
@@ -369,12 +398,13 @@ void Terminal::GiveBack() {
   // An answer still owed is read here rather than by the shell, while the terminal is still
   // ours (reading it afterwards would stop us as well); the whole screen is painted again on
   // return anyway.
-  if (InForeground(STDIN_FILENO)) link_.AwaitAnswer(std::min(link_.DueMs(), Now() + kFinishMs));
+  if (InForeground(STDIN_FILENO))
+    link_.AwaitAnswer(std::min(link_.OwedUntilMs(), Now() + kFinishMs));
   pacer_.Forget();
   link_.SetBehind(false);
-  std::string plain;
-  renderer_.PlainPen(plain);
-  link_.WriteAtOnce(plain);
+  std::string leave;
+  renderer_.Leave(leave);
+  link_.WriteAtOnce(leave);
   endwin();
   given_back_ = true;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
@@ -400,6 +430,7 @@ void Terminal::HoldEnding() {
 }
 
 void Terminal::HandleSignals(Screen& s) {
+  if (delivery_.quit_asked() && !PendingHalt()) NoteHalt(SIGQUIT);
   if (const int code = PendingHalt()) {
     trace_.Event("halt", "exit code ", code);
     throw Halted{code, {}, true};
@@ -473,7 +504,9 @@ void Terminal::Wait(int ms, Screen& s, std::deque<char>& keys) {
       continue;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-      if (ReadInput(keys)) return;
+      const bool queued = ReadInput(keys);
+      if (delivery_.quit_asked()) continue;  // the end, before any key typed with it
+      if (queued) return;
     } else if (input_.pending() && Now() >= input_.escape_deadline() && !link_.HoldingAnswer()) {
       std::string decoded;
       input_.Timeout(decoded);

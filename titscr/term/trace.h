@@ -4,8 +4,13 @@
 // with the milliseconds since the terminal was taken. Off, a call costs one test of a flag: the
 // detail is given in pieces (text and numbers) that are put together only when the trace is on.
 //
-// Failure: a trace file that cannot be opened or written leaves the trace off; the program runs
-// on as without it.
+// The trace is a new file of its own, readable by its owner alone (it holds what was typed): no
+// symbolic link is followed, and of what is there already only an empty file of the user's or an
+// earlier trace is replaced (by a new file, so that other names of it keep their contents);
+// nothing else is opened, so a FIFO never holds the program.
+//
+// Failure: a trace that cannot be made or written leaves the trace off and says why (failure);
+// the program runs on as without it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace titscr {
 
@@ -23,9 +29,12 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
   ~Trace() { Close(); }
 
-  // Starts tracing to the file at `path` (replaced), its clock at zero now; nothing when the
-  // path is null or empty.
+  // Starts tracing to a new file at `path`, its clock at zero now; nothing when the path is null
+  // or empty.
   void Open(const char* path);
+  // Why the trace asked for is not written (or stopped being written), as one line, and forgets
+  // it; empty when it is written.
+  std::string TakeFailure() { return std::exchange(failure_, {}); }
   // Ends the trace and closes its file.
   void Close();
   // Writes one event now: its name and what it says, the pieces of `detail` one after another.
@@ -54,8 +63,12 @@ class Trace {
   }
   // Writes one line: the time, the event's name and its detail.
   void Write(std::string_view name, std::string_view detail);
+  // Notes why the trace at `path` is not written.
+  void Fail(std::string_view path, std::string_view why);
 
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string failure_;
   uint64_t start_us_ = 0;
 };
 
