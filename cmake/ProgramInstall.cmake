@@ -41,6 +41,16 @@ function(titscr_install_program name)
                    "folder: run from the build tree it finds no shipped data")
   endif()
 
+  if(EMSCRIPTEN)
+    # The page's program carries its data inside, where its own folder leads to it.
+    get_filename_component(web_data "${TITSCR_WEB_PROGRAM_DIR}/${from_bin}" ABSOLUTE)
+    foreach(file ${arg_DATA})
+      get_filename_component(base "${file}" NAME)
+      target_link_options(${name} PRIVATE "SHELL:--embed-file ${file}@${web_data}/${base}")
+      set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${file}")
+    endforeach()
+  endif()
+
   install(TARGETS ${name} RUNTIME DESTINATION "${arg_BINDIR}")
   install(FILES ${arg_DATA} DESTINATION "${arg_DATADIR}")
 

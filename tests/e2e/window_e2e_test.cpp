@@ -31,6 +31,7 @@
 #include "headless.h"
 #include "journal.h"
 #include "pcfont.h"
+#include "picture.h"
 #include "raster.h"
 #include "support/scratch_folder.h"
 
@@ -45,6 +46,9 @@ gobrik::Journal Understood(const std::string& bytes) {
 }
 
 namespace hl = titscr::headless;
+using e2e::Mismatches;
+using e2e::Picture;
+using e2e::ShowsText;
 using namespace std::chrono_literals;
 
 std::string Slurp(const std::string& path) {
@@ -119,12 +123,6 @@ std::optional<int> ExitWithin(pid_t pid, std::chrono::milliseconds limit) {
   return std::nullopt;
 }
 
-// A picture in xwd's format: 32-bit pixels, as a true-colour display gives them.
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;  // 0xRRGGBB
-};
-
 uint32_t Be32(const std::string& b, std::size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
@@ -154,56 +152,6 @@ std::optional<Picture> ReadXwd(const std::string& b) {
       p.px.push_back(v & 0xFFFFFF);
     }
   return p;
-}
-
-// The cells of `pic` that show neither phase of the model's cell; "" when every cell matches.
-std::string Mismatches(const Picture& pic, const titscr::Screen& model,
-                       const titscr::PcFont& font) {
-  if (pic.w != titscr::CanvasWidth() || pic.h != titscr::CanvasHeight(model.rows()))
-    return "the window is " + std::to_string(pic.w) + "x" + std::to_string(pic.h);
-  std::string wrong;
-  int count = 0;
-  for (int y = 1; y <= model.rows(); ++y)
-    for (int x = 1; x <= titscr::Screen::kCols; ++x) {
-      const bool cursor = model.x() == x && model.y() == y;
-      bool any = false;
-      for (bool text : {true, false})
-        for (bool under : {true, false}) {
-          uint32_t want[titscr::kCellWidth * titscr::kCellHeight];
-          titscr::RasteriseCell(model.at(x, y), cursor, {text, under}, font, want,
-                                titscr::kCellWidth);
-          bool same = true;
-          for (int gy = 0; gy < titscr::kCellHeight && same; ++gy)
-            for (int gx = 0; gx < titscr::kCellWidth && same; ++gx)
-              same = pic.px[static_cast<std::size_t>(((y - 1) * 16 + gy) * pic.w + (x - 1) * 9 +
-                                                     gx)] ==
-                     (want[gy * titscr::kCellWidth + gx] & 0xFFFFFF);
-          any = any || same;
-        }
-      if (!any && ++count <= 10)
-        wrong += " (" + std::to_string(x) + "," + std::to_string(y) + ") byte " +
-                 std::to_string(model.at(x, y).ch) + " colour " +
-                 std::to_string(model.at(x, y).attr) + ";";
-    }
-  return count ? std::to_string(count) + " cells differ:" + wrong : "";
-}
-
-// Whether the cells from (x, y) on show the glyphs of `text`, in whatever colour: every pixel of
-// the eight glyph columns lit just where the font's glyph is.
-bool ShowsText(const Picture& pic, const titscr::PcFont& font, int x, int y,
-               std::string_view text) {
-  if (pic.w != titscr::CanvasWidth()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    for (int gy = 0; gy < titscr::kCellHeight; ++gy)
-      for (int gx = 0; gx < titscr::PcFont::kWidth; ++gx) {
-        const int px = (x - 1 + static_cast<int>(i)) * titscr::kCellWidth + gx;
-        const int py = (y - 1) * titscr::kCellHeight + gy;
-        if (py >= pic.h) return false;
-        const bool lit = pic.px[static_cast<std::size_t>(py * pic.w + px)] != 0;
-        const uint8_t row = font.rows[static_cast<uint8_t>(text[i])][static_cast<std::size_t>(gy)];
-        if (lit != ((row & (0x80 >> gx)) != 0)) return false;
-      }
-  return true;
 }
 
 // The journals the games left in the state folder `state`.

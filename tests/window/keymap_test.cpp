@@ -5,6 +5,7 @@
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include "cp437.h"
 #include "keys.h"
 
 namespace titscr {
@@ -85,7 +86,8 @@ TEST(KeyMap, TypedTextBecomesCodePage437) {
       {"\xc3\x9f\xc3\xb1", "\xe1\xa4"},  // ß ñ
       {"\xe2\x82\xac", ""},              // € has no byte
       {"x\xe2\x82\xacy", "xy"},
-      {"\x01\x7f", ""},  // control characters are keys, not text
+      {"\x01\x7f", ""},                              // control characters are keys, not text
+      {"\xe2\x99\xaa\xe2\x86\x90\xe2\x98\xba", ""},  // ♪ ← ☺ would act as Enter, Escape, Ctrl-A
       {"\xff"
        "a",
        "a"},                     // not UTF-8

@@ -10,8 +10,12 @@
 #include <string>
 
 #include "console.h"
-#include "terminal.h"
 #include "the_console.h"
+#ifdef TITSCR_WEB
+#include "page.h"
+#else
+#include "terminal.h"
+#endif
 #include "visible.h"
 #ifdef TITSCR_WINDOW
 #include "window.h"
@@ -34,6 +38,11 @@ const char* ProgramName() {
 // terminal while a display is there (a start from the desktop's menu); else the terminal.
 // Nothing when a window is asked of a build without one.
 std::unique_ptr<DeviceBackend> ChooseBackend(Display display) {
+#if defined(TITSCR_WEB)
+  // In a browser the page is the one device.
+  (void)display;
+  return MakePage();
+#else
 #ifdef TITSCR_WINDOW
   if (display == Display::Window || (!isatty(STDIN_FILENO) && DisplayThere()))
     return MakeWindow(ProgramName());
@@ -41,11 +50,11 @@ std::unique_ptr<DeviceBackend> ChooseBackend(Display display) {
   if (display == Display::Window) return nullptr;
 #endif
   return MakeTerminal();
+#endif
 }
 
-}  // namespace
-
-int Run(const std::function<void()>& program, Display display) {
+// Runs `program` on the device chosen for `display`; the exit code.
+int RunProgram(const std::function<void()>& program, Display display) {
   const std::unique_ptr<DeviceBackend> backend = ChooseBackend(display);
   if (!backend) {
     std::cerr << ProgramName() << ": this build has no window (it was built without SDL2)\n";
@@ -81,6 +90,19 @@ int Run(const std::function<void()>& program, Display display) {
     std::cerr << ProgramName() << ": stopped by an unexpected error\n";
   }
   return 1;
+}
+
+}  // namespace
+
+int Run(const std::function<void()>& program, Display display) {
+  const int code = RunProgram(program, display);
+#ifdef TITSCR_WEB
+  // A page's program returns from main on a stack the browser has rewound, where nothing would
+  // hear its exit code: the page hears it this way.
+  std::exit(code);
+#else
+  return code;
+#endif
 }
 
 }  // namespace titscr

@@ -236,6 +236,17 @@ void AppendFile::Append(std::string_view bytes) {
 
 void AppendFile::Sync() {
   if (fd_ < 0 || !Ok()) return;
+#ifdef __EMSCRIPTEN__
+  // A page has no threads; its storage is written through by the page itself, after the
+  // program's turn, so this sync costs the program nothing either.
+  if (fdatasync(fd_) != 0) {
+    Fail(errno);
+    return;
+  }
+  std::lock_guard<std::mutex> done(mutex_);
+  ++syncs_;
+  return;
+#endif
   std::lock_guard<std::mutex> lock(mutex_);
   wanted_ = true;
   if (!syncer_.joinable()) {

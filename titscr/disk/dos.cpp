@@ -5,6 +5,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -188,6 +191,20 @@ void UnpackTime(int64_t packed, DateTime& dt) {
   dt.Year = static_cast<int>(packed / 16);
 }
 
+#ifdef __EMSCRIPTEN__
+// A page's folder lies in the browser's storage: its room is what the browser's estimate says,
+// as the page last heard it (-1 while it has not).
+EM_JS(double, titscr_storage_free, (), { return Module.page.storageFree(); });
+EM_JS(double, titscr_storage_size, (), { return Module.page.storageSize(); });
+
+int64_t DiskFree(int /*drive*/) {
+  return static_cast<int64_t>(titscr_storage_free());
+}
+
+int64_t DiskSize(int /*drive*/) {
+  return static_cast<int64_t>(titscr_storage_size());
+}
+#else
 int64_t DiskFree(int /*drive*/) {
   struct statvfs sv {};
   if (statvfs(".", &sv) != 0) return -1;
@@ -199,6 +216,7 @@ int64_t DiskSize(int /*drive*/) {
   if (statvfs(".", &sv) != 0) return -1;
   return static_cast<int64_t>(sv.f_blocks) * static_cast<int64_t>(sv.f_frsize);
 }
+#endif
 
 std::string FExpand(std::string_view name) {
   std::string full;
@@ -265,6 +283,10 @@ std::string GetEnv(std::string_view name) {
 }
 
 std::string ProgramFolder() {
+#if defined(TITSCR_WEB_PROGRAM_DIR)
+  // A page's program has no file of its own: its data lies where the build put it.
+  return TITSCR_WEB_PROGRAM_DIR;
+#else
   std::error_code ec;
 #if defined(__APPLE__)
   uint32_t size = 0;
@@ -277,6 +299,7 @@ std::string ProgramFolder() {
 #endif
   if (ec) return {};
   return exe.parent_path().string();
+#endif
 }
 
 std::string ResolveName(std::string_view path) {

@@ -84,4 +84,35 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string TextToCp437(std::string_view utf8) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const auto b = static_cast<uint8_t>(utf8[at]);
+    const int extra = b < 0x80             ? 0
+                      : (b & 0xE0) == 0xC0 ? 1
+                      : (b & 0xF0) == 0xE0 ? 2
+                      : (b & 0xF8) == 0xF0 ? 3
+                                           : -1;
+    if (extra < 0) {
+      ++at;  // not the start of a character
+      continue;
+    }
+    if (at + 1 + static_cast<std::size_t>(extra) > utf8.size()) break;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    bool broken = false;
+    for (int i = 1; i <= extra; ++i) {
+      const auto k = static_cast<uint8_t>(utf8[at + static_cast<std::size_t>(i)]);
+      broken = broken || (k & 0xC0) != 0x80;
+      c = c << 6 | (k & 0x3F);
+    }
+    at += 1 + static_cast<std::size_t>(extra);
+    if (broken || c < 0x20 || c == 0x7F) continue;
+    // The glyphs of bytes below 32 stand for control keys in the queue (the note for Enter, the
+    // arrow for Escape): typing one must not act as that key, as on the terminal.
+    if (const int byte = UnicodeToCp437(c); byte >= 32) out += static_cast<char>(byte);
+  }
+  return out;
+}
+
 }  // namespace titscr

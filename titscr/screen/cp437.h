@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace titscr {
 
@@ -16,5 +17,9 @@ char32_t Cp437ToUnicode(uint8_t b);
 int UnicodeToCp437(char32_t u);
 // Appends the UTF-8 bytes of a glyph of this set (all lie below U+10000).
 void AppendUtf8(std::string& out, char32_t c);
+// The code page 437 bytes of typed UTF-8 text, as every device takes it; characters with no such
+// byte, control characters, the symbols that stand for control bytes (which would act as keys)
+// and broken sequences are dropped.
+std::string TextToCp437(std::string_view utf8);
 
 }  // namespace titscr

@@ -1,7 +1,6 @@
 // The key table of the window.
 #include "keymap.h"
 
-#include "cp437.h"
 #include "keys.h"
 
 namespace titscr {
@@ -103,35 +102,6 @@ KeyAction MapKey(SDL_Keycode sym, uint16_t mod) {
     default:
       return {};
   }
-}
-
-std::string TextToCp437(std::string_view utf8) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    const auto b = static_cast<uint8_t>(utf8[at]);
-    const int extra = b < 0x80             ? 0
-                      : (b & 0xE0) == 0xC0 ? 1
-                      : (b & 0xF0) == 0xE0 ? 2
-                      : (b & 0xF8) == 0xF0 ? 3
-                                           : -1;
-    if (extra < 0) {
-      ++at;  // not the start of a character
-      continue;
-    }
-    if (at + 1 + static_cast<std::size_t>(extra) > utf8.size()) break;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    bool broken = false;
-    for (int i = 1; i <= extra; ++i) {
-      const auto k = static_cast<uint8_t>(utf8[at + static_cast<std::size_t>(i)]);
-      broken = broken || (k & 0xC0) != 0x80;
-      c = c << 6 | (k & 0x3F);
-    }
-    at += 1 + static_cast<std::size_t>(extra);
-    if (broken || c < 0x20 || c == 0x7F) continue;
-    if (const int byte = UnicodeToCp437(c); byte >= 0) out += static_cast<char>(byte);
-  }
-  return out;
 }
 
 }  // namespace titscr

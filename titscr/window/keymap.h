@@ -21,10 +21,8 @@ struct KeyAction {
 };
 
 // The meaning of a key press: `sym` the key in the keyboard's layout, `mod` the modifiers held
-// (SDL_Keymod). Keys that type a character give Nothing here; their text comes by TextToCp437.
+// (SDL_Keymod). Keys that type a character give Nothing here; their text comes by TextToCp437
+// (cp437.h).
 KeyAction MapKey(SDL_Keycode sym, uint16_t mod);
-// The code page 437 bytes of typed UTF-8 text; characters with no such byte, and control
-// characters, are dropped.
-std::string TextToCp437(std::string_view utf8);
 
 }  // namespace titscr

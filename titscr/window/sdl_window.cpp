@@ -15,8 +15,9 @@
 #include <iostream>
 #include <string_view>
 
-#include "screen_codes.h"
+#include "cp437.h"
 #include "halt.h"
+#include "screen_codes.h"
 #include "keymap.h"
 #include "screen_text.h"
 #include "sdl_api.h"

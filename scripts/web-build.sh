@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the page of both programs (WebAssembly through Debian's emscripten) into one static
+# folder, build/web/site, and prints its path. The glyphs and icons are drawn first by the native
+# build's tools, from the console fonts the window uses.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$here/scripts/deps.sh" --web
+quietly() {
+  local out
+  if ! out="$("$@" 2>&1)"; then
+    printf '%s\n' "$out" >&2
+    exit 1
+  fi
+}
+native="$here/build/release"
+if [ ! -f "$native/build.ninja" ]; then
+  quietly cmake -S "$here" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTITSCR_TESTS=OFF
+fi
+quietly cmake --build "$native" --target make_page_font make_icon
+assets="$here/build/web-assets"
+mkdir -p "$assets/icons"
+"$native/titscr/window/make_page_font" "$assets/page_font.inc.new"
+# Rewritten only when it changed, so that an up-to-date page is not built again.
+if cmp -s "$assets/page_font.inc.new" "$assets/page_font.inc"; then
+  rm "$assets/page_font.inc.new"
+else
+  mv "$assets/page_font.inc.new" "$assets/page_font.inc"
+fi
+for icon in gobrikboard:192 gobrikboard:512 blathermill:192; do
+  png="$assets/icons/${icon%%:*}-${icon##*:}.png"
+  [ -f "$png" ] || "$native/titscr/window/make_icon" "${icon%%:*}" "${icon##*:}" "$png"
+done
+# Debian's emscripten finds its JavaScript parser (node-acorn) through NODE_PATH only.
+for d in /usr/share/nodejs /usr/lib/nodejs; do
+  if [ -d "$d/acorn" ]; then export NODE_PATH="$d${NODE_PATH:+:$NODE_PATH}"; break; fi
+done
+web="$here/build/web"
+if [ ! -f "$web/build.ninja" ]; then
+  quietly emcmake cmake -S "$here" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTITSCR_WERROR=ON -DTITSCR_PAGE_FONT="$assets/page_font.inc" \
+    -DTITSCR_PAGE_ICONS="$assets/icons"
+fi
+quietly cmake --build "$web" -j "${TITSCR_JOBS:-6}"
+echo "$web/site"
