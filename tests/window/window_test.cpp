@@ -172,13 +172,13 @@ TEST_F(Window, EveryPixelIsTheFontsGlyphInItsColourInBothPhases) {
   EXPECT_EQ(Wrong(1, true, true, first), 0) << "text and cursor shown: " << first;
   // Past the first half of the text's blink: the pellet and the face go dark; the cursor is in
   // its own third phase, shown again.
-  now_ = SdlWindow::kTextBlinkMs + 1;
+  now_ = kTextBlinkMs + 1;
   Keys();
   EXPECT_EQ(Wrong(1, false, true, first), 0) << "text hidden: " << first;
-  now_ = 3 * SdlWindow::kCursorBlinkMs + 1;
+  now_ = 3 * kCursorBlinkMs + 1;
   Keys();
   EXPECT_EQ(Wrong(1, false, false, first), 0) << "text and cursor hidden: " << first;
-  now_ = 5 * SdlWindow::kCursorBlinkMs + 1;  // the text in its third phase, the cursor in its sixth
+  now_ = 5 * kCursorBlinkMs + 1;  // the text in its third phase, the cursor in its sixth
   Keys();
   EXPECT_EQ(Wrong(1, true, false, first), 0) << "text back, cursor hidden: " << first;
 }

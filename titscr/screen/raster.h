@@ -31,6 +31,20 @@ struct Phase {
   bool operator==(const Phase&) const = default;
 };
 
+// How long the cursor and blinking text stay in one phase: 8 and 16 frames of the PC's 70 Hz, the
+// one twice the other so that both turn at the same wake.
+constexpr uint64_t kCursorBlinkMs = 114, kTextBlinkMs = 2 * kCursorBlinkMs;
+// The phases `ms` milliseconds after the blinking began.
+constexpr Phase PhaseAfter(uint64_t ms) {
+  return {(ms / kTextBlinkMs) % 2 == 0, (ms / kCursorBlinkMs) % 2 == 0};
+}
+// The next turn of a phase after `ms`, in milliseconds after the blinking began: the cursor is
+// always somewhere on the screen and the text turns with every other turn of the cursor's, so the
+// cursor's turns are all the turns there are.
+constexpr uint64_t NextBlinkTurn(uint64_t ms) {
+  return (ms / kCursorBlinkMs + 1) * kCursorBlinkMs;
+}
+
 // The size in pixels of a model with `rows` rows.
 constexpr int CanvasWidth() {
   return Screen::kCols * kCellWidth;

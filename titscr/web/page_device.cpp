@@ -67,15 +67,12 @@ void PageDevice::Close(const Screen* last) {
 }
 
 Phase PageDevice::PhaseAt(uint64_t now) const {
-  const uint64_t t = now - epoch_;
-  return {(t / kTextBlinkMs) % 2 == 0, (t / kCursorBlinkMs) % 2 == 0};
+  return PhaseAfter(now - epoch_);
 }
 
 uint64_t PageDevice::NextBlinkWake(uint64_t now) const {
   if (!drawn_ || !titscr_page_visible()) return UINT64_MAX;
-  // The text's phase turns with every other turn of the cursor's: the cursor's turns are the
-  // wakes.
-  return epoch_ + ((now - epoch_) / kCursorBlinkMs + 1) * kCursorBlinkMs;
+  return epoch_ + NextBlinkTurn(now - epoch_);
 }
 
 void PageDevice::Draw(const Screen& s, bool whole) {

@@ -24,10 +24,6 @@ namespace titscr {
 
 class PageDevice final : public DeviceBackend {
  public:
-  // How long the cursor and blinking text stay in one phase, as in the window: 8 and 16 frames
-  // of the PC's 70 Hz.
-  static constexpr uint64_t kCursorBlinkMs = 114, kTextBlinkMs = 2 * kCursorBlinkMs;
-
   Outcome Open() override;
   void Close(const Screen* last) override;
   void Present(Screen& s) override;

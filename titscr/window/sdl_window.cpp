@@ -17,8 +17,8 @@
 
 #include "cp437.h"
 #include "halt.h"
-#include "screen_codes.h"
 #include "keymap.h"
+#include "screen_codes.h"
 #include "screen_text.h"
 #include "sdl_api.h"
 #include "signals.h"
@@ -245,15 +245,12 @@ void SdlWindow::HandleSignals() {
 }
 
 Phase SdlWindow::PhaseAt(uint64_t now) const {
-  const uint64_t t = now - epoch_;
-  return {(t / kTextBlinkMs) % 2 == 0, (t / kCursorBlinkMs) % 2 == 0};
+  return PhaseAfter(now - epoch_);
 }
 
 uint64_t SdlWindow::NextBlinkWake(uint64_t now) const {
   if (!visible_ || !drawn_) return UINT64_MAX;
-  // The cursor is always somewhere on the screen, and the text's phase turns with every other
-  // turn of the cursor's: the cursor's turns are the wakes.
-  return epoch_ + ((now - epoch_) / kCursorBlinkMs + 1) * kCursorBlinkMs;
+  return epoch_ + NextBlinkTurn(now - epoch_);
 }
 
 void SdlWindow::Draw(const Screen& s, bool whole) {

@@ -42,9 +42,6 @@ class SdlWindow final : public DeviceBackend {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // How long the cursor and blinking text stay in one phase: 8 and 16 frames of the PC's 70 Hz,
-  // the one twice the other so that both turn at the same wake.
-  static constexpr uint64_t kCursorBlinkMs = 114, kTextBlinkMs = 2 * kCursorBlinkMs;
   // How many cells that stay as they were a run of changed cells may span before it is sent as
   // two rectangles.
   static constexpr int kRunGap = 2;
