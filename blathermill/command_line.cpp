@@ -24,7 +24,7 @@ namespace {
 // The sample data file, or what to say when there is none.
 std::string SamplePath() {
   const std::string found = SampleFile();
-  return found.empty() ? "(none found: the sample was not installed)" : found;
+  return found.empty() ? "(none found: the sample was not installed)" : Visible(found);
 }
 
 About Blathermill() {
@@ -95,23 +95,6 @@ bool ParseCount(std::string_view text, uint64_t& n) {
          text.front() != '+';
 }
 
-// The most bytes the 550 lines of a data file may take: a save writes at most 63,850, and a file
-// whose 550th line has not ended this far in (/dev/zero, a disk image) is taken for no data file.
-constexpr std::size_t kMaxDataBytes = 1 << 20;
-
-// Reads the bytes of a data file up to the end of its 550th line or of its readable data. False
-// when they run past kMaxDataBytes.
-bool ReadBounded(TextFile& in, std::string& bytes) {
-  for (int lines = 0; lines < kDataLines;) {
-    const int c = in.ReadByte();
-    if (c == 26) return true;  // the end of the file, or of its readable data
-    if (bytes.size() == kMaxDataBytes) return false;
-    bytes.push_back(static_cast<char>(c));
-    if (c == '\r') ++lines;
-  }
-  return true;
-}
-
 // The data file a command line names: as the menu's load takes it, without its extension, or
 // the file's whole name.
 std::string DataFileNamed(std::string_view name) {
@@ -120,30 +103,39 @@ std::string DataFileNamed(std::string_view name) {
   return path;
 }
 
+// Whether `path` is a device, which is no data file: it never ends (/dev/zero) or holds noise
+// whose lines end in time (/dev/urandom); then one line says so. A pipe's data is read.
+bool RefusedAsADevice(const About& about, const std::string& path) {
+  if (NotAFile(path) != "a device") return false;
+  std::cerr << about.name << ": cannot read " << Visible(path) << ": a device, not a data file\n";
+  return true;
+}
+
 // Prints `count` sentences from the data file `name`; the exit code.
 int PrintSentences(const About& about, std::string_view count, std::string_view name) {
   uint64_t n = 0;
   if (!ParseCount(count, n))
     return BadUsage(about, "invalid number of sentences: '" + std::string(count) + "'");
   if (const Outcome seed = CheckSeed(); !seed) {
-    std::cerr << about.name << ": " << seed.why() << '\n';
+    std::cerr << about.name << ": " << Visible(seed.why()) << '\n';
     return kBadSeedExit;
   }
   const std::string path = DataFileNamed(name);
+  if (RefusedAsADevice(about, path)) return 1;
   TextFile in;
   in.Assign(path);
   if (!in.Reset()) {
-    std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
+    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
     return 1;
   }
   std::string bytes;
   if (!ReadBounded(in, bytes)) {
-    std::cerr << about.name << ": cannot read " << path << ": too long for a data file (550 lines "
-              << "not ended within " << kMaxDataBytes << " bytes)\n";
+    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << TooLongForData()
+              << '\n';
     return 1;
   }
   if (!in.Ok()) {
-    std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
+    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
     return 1;
   }
   in.Close();
@@ -182,11 +174,12 @@ int CommandLine(const std::vector<std::string_view>& args) {
   std::string path;
   if (file) {
     path = DataFileNamed(*file);
+    if (RefusedAsADevice(about, path)) return 1;
     // Refused before the screen is taken, so that the line stays in sight.
     TextFile in;
     in.Assign(path);
     if (!in.Reset()) {
-      std::cerr << about.name << ": cannot read " << path << ": " << in.Reason() << '\n';
+      std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
       return 1;
     }
     in.Close();

@@ -73,10 +73,27 @@ void ParseData(std::string_view bytes, Items& is, SideComments& sc) {
   ParseData(in, is, sc);
 }
 
+bool ReadBounded(TextFile& in, std::string& bytes) {
+  bytes.clear();
+  for (int lines = 0; lines < kDataLines;) {
+    const int c = in.ReadByte();
+    if (c == 26) return true;  // the end of the file, or of its readable data
+    if (bytes.size() == kMaxDataBytes) return false;
+    bytes.push_back(static_cast<char>(c));
+    if (c == '\r') ++lines;
+  }
+  return true;
+}
+
+std::string TooLongForData() {
+  return "too long for a data file (550 lines not ended within " + std::to_string(kMaxDataBytes) +
+         " bytes)";
+}
+
 void ReportFailure(std::string_view what, const TextFile& f) {
   std::string line(what);
   line += " ";
-  line += f.Name();
+  line += Visible(f.Name(), EchoedOn::Screen);
   line += ":  ";
   line += f.Reason();
   WriteLn(line);
@@ -96,9 +113,11 @@ bool KeepBeforeLoad(const State& g) {
   const Recovered r = KeepRecovery(FormatData(g.is, g.sc), g.fn);
   if (r.written) {
     const std::string typed = r.name.substr(0, r.name.size() - std::strlen(kDataExtension));
-    WriteLn("Unsaved changes written to " + r.name + " (load it as \"" + typed + "\")");
+    WriteLn("Unsaved changes written to " + Visible(r.name, EchoedOn::Screen) + " (load it as \"" +
+            Visible(typed, EchoedOn::Screen) + "\")");
   } else {
-    WriteLn("Not loaded: the unsaved changes could not be written to " + r.name + ":  " + r.reason);
+    WriteLn("Not loaded: the unsaved changes could not be written to " +
+            Visible(r.name, EchoedOn::Screen) + ":  " + r.reason);
   }
   PauseToRead();
   return r.written;
@@ -150,17 +169,26 @@ void LoadNamed(State& g, const std::string& name) {
     return;
   }
   WriteLn("LOADING DATA!");
-  // Read into a copy, so that a file that fails half way leaves the tables as they were.
-  Items is;
-  SideComments sc;
-  ParseData(g.out, is, sc);
-  if (!g.out.Ok()) {
-    ReportFailure("Could not load", g.out);
+  // The name and the line in sight before the disk is read, however slow it is.
+  Delay(0);
+  // Read into a copy, so that a file that fails half way leaves the tables as they were; as far
+  // as a data file goes, as the command line reads it.
+  std::string bytes;
+  const bool fits = ReadBounded(g.out, bytes);
+  if (!g.out.Ok() || !fits) {
+    if (g.out.Ok())
+      WriteLn("Could not load " + Visible(g.out.Name(), EchoedOn::Screen) + ":  " +
+              TooLongForData());
+    else
+      ReportFailure("Could not load", g.out);
     g.out.Close();
     PauseToRead();
     return;
   }
   g.out.Close();
+  Items is;
+  SideComments sc;
+  ParseData(bytes, is, sc);
   if (g.modify && FormatData(g.is, g.sc) != g.on_disk && !KeepBeforeLoad(g)) return;
   g.fn = name;
   g.is = is;

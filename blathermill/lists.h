@@ -79,6 +79,15 @@ void ParseData(titscr::TextFile& in, Items& is, SideComments& sc);
 // The same, over bytes in memory.
 void ParseData(std::string_view bytes, Items& is, SideComments& sc);
 
+// The most bytes the 550 lines of a data file may take: a save writes at most 63,850, and a file
+// whose 550th line has not ended this far in (/dev/zero, a disk image) is taken for no data file.
+constexpr std::size_t kMaxDataBytes = 1 << 20;
+// Reads the bytes of the data file open in `in` up to the end of its 550th line or of its
+// readable data, what follows never read. False when they run past kMaxDataBytes.
+bool ReadBounded(titscr::TextFile& in, std::string& bytes);
+// Why a file that ReadBounded stopped in is no data file, for a line after its name.
+std::string TooLongForData();
+
 // Writes the tables to the data file `fn`, asking for a name first when there is none or when
 // the menu choice is 8. True when the file was written; on failure one line says why, the old
 // file stays as it was, and `fn` and `modify` keep their values from before.

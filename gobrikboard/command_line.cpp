@@ -89,7 +89,8 @@ int Act(const titscr::About& about, const titscr::GivenOptions& given) {
 // The state folder as --help names it: where this user's journals and scores are.
 std::string StateFolderShown() {
   const std::string folder = titscr::StateFolderName();
-  return folder.empty() ? "$XDG_STATE_HOME/titscr/ (else ~/.local/state/titscr/)" : folder + "/";
+  return folder.empty() ? "$XDG_STATE_HOME/titscr/ (else ~/.local/state/titscr/)"
+                        : titscr::Visible(folder) + "/";
 }
 
 }  // namespace
@@ -97,8 +98,8 @@ std::string StateFolderShown() {
 int CommandLine(const std::vector<std::string_view>& args) {
   const std::vector<std::string> places = BoardPlaces();
   const std::string found = places.size() > 1 ? titscr::FSearch(places.back() + "/board.dat") : "";
-  const std::string shipped =
-      found.empty() ? "(none found: the game's board was not installed)" : titscr::FExpand(found);
+  const std::string shipped = found.empty() ? "(none found: the game's board was not installed)"
+                                            : titscr::Visible(titscr::FExpand(found));
   const titscr::About about{
       "gobrikboard", release::kVersion,
       "[--window] [--strength N] [--pace PACE]\n"

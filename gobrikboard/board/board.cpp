@@ -19,8 +19,18 @@ std::string FindBoard(const std::vector<std::string>& places) {
   for (const std::string& dir : places) {
     if (!looked.empty()) looked += ", ";
     looked += titscr::FExpand(dir);
-    const std::string path = titscr::FSearch(dir == "." ? "board.dat" : dir + "/board.dat");
-    if (path.empty()) continue;
+    const std::string name = dir == "." ? "board.dat" : dir + "/board.dat";
+    const std::string path = titscr::FSearch(name);
+    if (path.empty()) {
+      // A FIFO, a device or a dangling link of that name was put there as the board too, and is
+      // said rather than passed over; a folder is no board anybody meant.
+      const std::string there = titscr::ResolveName(name);
+      const std::string kind = titscr::NotAFile(there);
+      if (!kind.empty() && kind != "a folder")
+        titscr::Halt(1, "gobrikboard: cannot read " + titscr::FExpand(there) + ": " + kind +
+                            ", not a board file");
+      continue;
+    }
     // The first board there is is the one meant: one that cannot be read is not passed over for
     // another, which would be a different game from the one asked for.
     const std::string full = titscr::FExpand(path);  // the messages name it in full

@@ -77,6 +77,9 @@ titscr::Result<Layout> ParseBoard(std::string_view bytes) {
 }
 
 std::string LoadBoardFile(const std::string& path) {
+  // A board made a FIFO or a device since it was found would hold the game up, or feed it noise.
+  if (const std::string kind = titscr::NotAFile(path); !kind.empty() && kind != "a folder")
+    titscr::Halt(1, "gobrikboard: cannot read " + path + ": " + kind + ", not a board file");
   titscr::TextFile f;
   f.Assign(path);
   std::string bytes;

@@ -74,6 +74,14 @@ bool Unescape(std::string_view field, std::string& text) {
   return true;
 }
 
+// Whether `text` holds a byte below the blank: no typed name does (the name's question ignores
+// control keys), and on the panel one would ring or move the cursor.
+bool HasControlByte(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < ' ') return true;
+  return false;
+}
+
 // A line's fields, split at single blanks.
 std::vector<std::string_view> Fields(std::string_view content) {
   std::vector<std::string_view> out;
@@ -197,7 +205,7 @@ class Reader {
       uint64_t k = 0;
       if (!Expect("player", 4) || !Number(f_[1], kPlayers, k) || k != static_cast<uint64_t>(i) ||
           (f_[2] != "person" && f_[2] != "computer") || !Unescape(f_[3], h.names[i]) ||
-          h.names[i].empty() || h.names[i].size() > 10)
+          h.names[i].empty() || h.names[i].size() > 10 || HasControlByte(h.names[i]))
         return Bad("player");
       h.cpu[i] = f_[2] == "computer";
     }

@@ -20,7 +20,9 @@ constexpr std::size_t kMaxBytes = 16 << 20;
 
 // Writes the one line that refuses the journal `path`; gives the exit code 1.
 int Refuse(const std::string& verb, const std::string& path, const std::string& why) {
-  std::cerr << "gobrikboard: cannot " << verb << " " << path << ": " << why << '\n';
+  // The path and the reason (a board's path read from the journal) may hold anything.
+  std::cerr << "gobrikboard: cannot " << verb << " " << titscr::Visible(path) << ": "
+            << titscr::Visible(why) << '\n';
   return 1;
 }
 
@@ -107,7 +109,8 @@ int Resume(const std::optional<std::string>& given, titscr::Display display) {
     if (!folder) return Refuse("resume", "a game", folder.why());
     path = LatestUnfinished(*folder);
     if (path.empty()) {
-      std::cerr << "gobrikboard: no unfinished game to resume in " << *folder << '\n';
+      std::cerr << "gobrikboard: no unfinished game to resume in " << titscr::Visible(*folder)
+                << '\n';
       return 1;
     }
   }

@@ -140,16 +140,18 @@ titscr::Result<std::vector<BestScore>> KeepScores(const State& g) {
 int PrintScores() {
   const titscr::Result<std::string> path = ScoresFile();
   if (!path) {
-    std::cerr << "gobrikboard: no best scores: " << path.why() << '\n';
+    std::cerr << "gobrikboard: no best scores: " << titscr::Visible(path.why()) << '\n';
     return 1;
   }
   const titscr::Result<std::string> bytes = titscr::ReadBytes(*path, kMaxFileBytes);
   if (!bytes && bytes.why() != std::strerror(ENOENT)) {
-    std::cerr << "gobrikboard: cannot read " << *path << ": " << bytes.why() << '\n';
+    std::cerr << "gobrikboard: cannot read " << titscr::Visible(*path) << ": " << bytes.why()
+              << '\n';
     return 1;
   }
   const std::vector<BestScore> table = ParseScores(bytes ? *bytes : std::string());
-  std::string out = "Best scores, kept in " + *path + ":\n";
+  // The folder comes from the environment, which may hold anything.
+  std::string out = "Best scores, kept in " + titscr::Visible(*path) + ":\n";
   if (table.empty())
     out += "(none yet: a game's scores are kept once it is finished)\n";
   else

@@ -67,7 +67,8 @@ std::string TakeAnswer(const State& g) {
   }
   g.tape->Pause(g.seats.spin_ms);
   for (char k = g.tape->Next(); k != kEnter; k = g.tape->Next()) line.push_back(k);
-  titscr::WriteLn(line);
+  // A typed line holds no control byte; one from a journal would ring or move the cursor.
+  titscr::WriteLn(titscr::Visible(line, titscr::EchoedOn::Screen));
   return line;
 }
 

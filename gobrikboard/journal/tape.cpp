@@ -110,14 +110,15 @@ void Tape::Begin(const State& g, uint64_t seed) {
   h.step_ms = g.seats.step_ms;
   const auto journals = Journals(*folder);
   long n = journals.empty() ? 1 : journals.back().first + 1;
-  // Another game may take the same number at the same time: the next one is free then.
+  // Another game may take the same number at the same time: the next one is free then. A
+  // journal that cannot take its header (a full disk) is not left behind empty.
+  const std::string header = FormatHeader(h);
   for (int tries = 0; tries < 100; ++tries, ++n) {
     path_ = *folder + "/" + Name(n);
-    if (file_.Create(path_)) break;
+    if (file_.Create(path_, header)) break;
     if (file_.Reason() != std::strerror(EEXIST)) return Failed(path_ + ": " + file_.Reason());
   }
   if (!file_.IsOpen()) return Failed(path_ + ": " + file_.Reason());
-  file_.Append(FormatHeader(h));
   file_.Sync();
   keeping_ = true;
   if (!file_.Ok()) Failed(path_ + ": " + file_.Reason());

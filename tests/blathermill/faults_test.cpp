@@ -145,4 +145,24 @@ TEST_F(MenuFaults, ADataFileThatCannotBeOpenedKeepsTheListsAndTheName) {
   }
 }
 
+// The menu's load stops where the command line's does: a file whose 550 lines do not end within
+// a megabyte is no data file, and the lists and the name stay; one whose lines end in time loads,
+// whatever follows them.
+TEST_F(MenuFaults, AFileThatCannotBeADataFileIsRefusedAndKeepsTheLists) {
+  support::WriteBytes("CURRENT.BMD", FreeFile({{1, "Ann"}}));
+  support::WriteBytes("WIDE.BMD", "Bob\r\n" + std::string(2 << 20, 'w') + "\r\n");
+  support::WriteBytes("TAIL.BMD", FreeFile({{1, "Cy"}}) + std::string(2 << 20, 't'));
+  EXPECT_EQ(Run("10\rCURRENT\r10\rWIDE\r"), kAbandoned);
+  EXPECT_NE(Rows(1, 25).find("Could not load WIDE.BMD:  too long for a data file (550 lines not "
+                             "ended within 1048576 bytes)"),
+            std::string::npos)
+      << hl::Dump();
+  EXPECT_EQ(g.fn, "CURRENT.BMD");
+  EXPECT_EQ(g.is[kSubjects][1], "Ann");
+  g.Clear();
+  EXPECT_EQ(Run("10\rTAIL\r"), kAbandoned);
+  EXPECT_EQ(g.fn, "TAIL.BMD");
+  EXPECT_EQ(g.is[kSubjects][1], "Cy");
+}
+
 }  // namespace

@@ -435,6 +435,72 @@ TEST_F(CommandLine, ASeedThatIsNoWholeNumberIsOneLineAndExitCode2) {
   EXPECT_EQ(a.out, b.out) << "+5 and 5 are one seed";
 }
 
+// What the lines echo from outside (an argument, a file name, the environment) comes with its
+// control bytes written as their codes: a title, a clear or a clipboard write in it never reaches
+// the terminal that shows standard error.
+TEST_F(CommandLine, TextsFromOutsideAreEchoedWithTheirControlBytesVisible) {
+  const std::string hostile =
+      "\x1b]2;x\a\x1b[2J\x1b]52;c;eA==\a\r\xc2\x9b"
+      "2J";
+  const std::string shown = "\\x1b]2;x\\x07\\x1b[2J\\x1b]52;c;eA==\\x07\\x0d\\xc2\\x9b2J";
+  fs::create_directory(dir_ / hostile);
+  const struct {
+    const char* what;
+    std::string exe;
+    std::vector<std::string> args, env;
+    std::string err;
+  } cases[] = {
+      {"a data file's name",
+       BLATHERMILL_PATH,
+       {"--sentences", "1", hostile},
+       {},
+       "blathermill: cannot read " + shown + ": Is a directory\n"},
+      // An option is named up to its "=", as GNU programs name it.
+      {"an option",
+       BLATHERMILL_PATH,
+       {"--" + hostile},
+       {},
+       "blathermill: unrecognized option '--" + shown.substr(0, shown.find('=')) + "'\n"},
+      {"a count",
+       BLATHERMILL_PATH,
+       {"--sentences", hostile, "x"},
+       {},
+       "blathermill: invalid number of sentences: '" + shown + "'\n"},
+      {"a seed",
+       BLATHERMILL_PATH,
+       {},
+       {"TITSCR_SEED=" + hostile},
+       "blathermill: TITSCR_SEED is not a whole number of 64 bits: '" + shown + "'\n"},
+      {"an operand",
+       GOBRIKBOARD_PATH,
+       {hostile},
+       {},
+       "gobrikboard: extra operand '" + shown + "'\n"},
+      {"a journal's name",
+       GOBRIKBOARD_PATH,
+       {"--replay", hostile},
+       {},
+       "gobrikboard: cannot replay " + (dir_ / shown).string() + ": Is a directory\n"},
+      {"the state folder",
+       GOBRIKBOARD_PATH,
+       {"--resume"},
+       {"XDG_STATE_HOME=" + (dir_ / hostile).string()},
+       "gobrikboard: no unfinished game to resume in " + (dir_ / shown).string() + "/titscr\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(c.exe, c.args, c.env);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << c.what;
+  }
+  // On standard output too: the best scores' file and --help's state folder.
+  const std::string state = "XDG_STATE_HOME=" + (dir_ / hostile).string();
+  const Result scores = Run(GOBRIKBOARD_PATH, {"--scores"}, {state});
+  EXPECT_EQ(scores.out.substr(0, scores.out.find('\n') + 1),
+            "Best scores, kept in " + (dir_ / shown).string() + "/titscr/gobrikboard.scores:\n");
+  const Result help = Run(GOBRIKBOARD_PATH, {"--help"}, {state});
+  EXPECT_NE(help.out.find((dir_ / shown).string() + "/titscr/"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find('\x1b'), std::string::npos) << help.out;
+}
+
 TEST_F(CommandLine, AFileThatCannotBeReadIsOneLineAndExitCode1) {
   fs::create_directory(dir_ / "FOLDER.BMD");
   const struct {
@@ -489,7 +555,8 @@ TEST_F(CommandLine, TheBestScoresArePrintedBestFirst) {
 }
 
 // A file whose 550 lines do not end within a megabyte is no data file, however it goes on; one
-// whose lines do end in time is read, whatever follows them.
+// whose lines do end in time is read, whatever follows them. A device is none either: it never
+// ends, or holds noise whose lines do end in time.
 TEST_F(CommandLine, AFileThatCannotBeADataFileIsOneLineAndExitCode1) {
   const std::string too_long =
       ": too long for a data file (550 lines not ended within 1048576 bytes)\n";
@@ -504,7 +571,8 @@ TEST_F(CommandLine, AFileThatCannotBeADataFileIsOneLineAndExitCode1) {
     int code;
     std::string err;
   } cases[] = {
-      {"/dev/zero", 1, "blathermill: cannot read /dev/zero" + too_long},
+      {"/dev/zero", 1, "blathermill: cannot read /dev/zero: a device, not a data file\n"},
+      {"/dev/urandom", 1, "blathermill: cannot read /dev/urandom: a device, not a data file\n"},
       {"WIDE", 1, "blathermill: cannot read WIDE.BMD" + too_long},
       {"TAIL", 0, ""},
   };
@@ -514,6 +582,10 @@ TEST_F(CommandLine, AFileThatCannotBeADataFileIsOneLineAndExitCode1) {
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, c.code == 0 ? "Ann sings.\n" : "") << c.name;
   }
+  // The file to start with is refused the same way, before the screen is taken.
+  const Result start = Blathermill({"/dev/urandom"});
+  EXPECT_EQ(start.code, 1);
+  EXPECT_EQ(start.err, "blathermill: cannot read /dev/urandom: a device, not a data file\n");
 }
 
 // An install put under any prefix, and then moved, finds its own board and sample file; its
@@ -565,7 +637,10 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
   }
 #endif
 
-  const fs::path moved = dir_ / "moved";
+  // Moved into a folder whose name holds a title and a bell: --help names the data with them
+  // shown as their codes.
+  const fs::path moved = dir_ / "moved\x1b]2;x\a";
+  const fs::path shown = dir_ / "moved\\x1b]2;x\\x07";
   fs::rename(first, moved);
   const fs::path board = moved / GOBRIKBOARD_DATADIR / "board.dat";
   const fs::path sample = moved / BLATHERMILL_DATADIR / "SAMPLE.BMD";
@@ -575,9 +650,14 @@ TEST_F(CommandLine, AnInstallFindsItsDataWhereverItIsPut) {
   const fs::path game = moved / GOBRIKBOARD_BINDIR / "gobrikboard";
   const fs::path mill = moved / BLATHERMILL_BINDIR / "blathermill";
   const Result game_help = Run(game.string(), {"--help"});
-  EXPECT_NE(game_help.out.find("\n  " + board.string() + "\n"), std::string::npos) << game_help.out;
+  EXPECT_NE(
+      game_help.out.find("\n  " + (shown / GOBRIKBOARD_DATADIR / "board.dat").string() + "\n"),
+      std::string::npos)
+      << game_help.out;
   const Result help = Run(mill.string(), {"--help"});
-  EXPECT_NE(help.out.find("\n  " + sample.string() + "\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n  " + (shown / BLATHERMILL_DATADIR / "SAMPLE.BMD").string() + "\n"),
+            std::string::npos)
+      << help.out;
   const Result sentences =
       Run(mill.string(), {"--sentences", "2", (sample.parent_path() / "SAMPLE").string()});
   EXPECT_EQ(sentences.code, 0) << sentences.err;

@@ -51,20 +51,6 @@ void EndsAtOnce(PtySession& s, const Ending& way) {
   EXPECT_TRUE(GaveTheTerminalBack(s));
 }
 
-// How far the process `pid` has read into its open file `path`, or -1 while it has none open.
-long long ReadOffset(pid_t pid, const std::filesystem::path& path) {
-  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
-    if (std::filesystem::read_symlink(e.path(), ec) != path || ec) continue;
-    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + e.path().filename().string());
-    std::string key;
-    long long pos = -1;
-    if (info >> key >> pos && key == "pos:") return pos;
-  }
-  return -1;
-}
-
 // A data file whose first entry of every list is a long one, so that each sentence is long.
 std::string LongLists() {
   std::string data;
@@ -348,16 +334,28 @@ TEST_F(Faults, ABreakInTheMiddleOfALargeBackupEndsItAtOnceLeavingNoCopy) {
   EXPECT_TRUE(std::filesystem::is_empty(drive));
 }
 
-TEST_F(Faults, ABreakEndsTheLoadOfAHugeDataFileAtOnceWritingNothing) {
+// The menu's load reads no further than a data file can go, as the command line does: a 20 GB
+// file (before: read for some 90 s with nothing shown) shows its name and "LOADING DATA!" at once,
+// then one line says it is no data file; a break at the pause still ends the program at once,
+// writing nothing.
+TEST_F(Faults, AHugeDataFileIsRefusedAtOnceAndABreakStillEndsTheProgram) {
   const auto huge = dir_ / "HUGE.BMD";
   std::ofstream(huge, std::ios::binary) << "";
   std::filesystem::resize_file(huge, std::uintmax_t{20} << 30);  // sparse: 20 GB of byte 0
   for (const auto& way : kEndings) {
     SCOPED_TRACE(way.name);
     auto s = StartAtMenu(E2E_BLATHERMILL_PATH);
+    const auto asked = Clock::now();
     s->Send("10\rHUGE\r");
-    ASSERT_TRUE(s->WaitUntil([&] { return ReadOffset(s->pid(), huge) > (64 << 20); },
-                             "the load under way", Ms(10000)));
+    ASSERT_TRUE(s->WaitForText("Press any key to continue"));
+    EXPECT_LT(Since(asked), 1000);
+    const std::string shown = s->screen().Joined();
+    EXPECT_NE(shown.find("Could not load HUGE.BMD:  too long for a data file (550 lines not ended "
+                         "within 1048576 bytes)"),
+              std::string::npos)
+        << s->Dump();
+    EXPECT_NE(shown.find("HUGE"), std::string::npos) << s->Dump();
+    EXPECT_LT(shown.find("HUGE"), shown.find("LOADING DATA!")) << s->Dump();
     ASSERT_NO_FATAL_FAILURE(EndsAtOnce(*s, way));
     EXPECT_EQ(support::Names(dir_.string()), std::vector<std::string>{"HUGE.BMD"});
   }

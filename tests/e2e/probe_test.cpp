@@ -203,23 +203,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"Sigquit", [](PtySession& s) { s.Signal(SIGQUIT); }, 128 + SIGQUIT}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The type is named as it was given; one that holds escape sequences (a title, a clear, a
+// colour) has them shown as their codes, never acted on.
 TEST_F(ProbeTest, AnUnknownTerminalTypeIsNamedInOneLineWithWhatToDo) {
-  auto s = Start("no-such-terminal");
-  const auto end = s->WaitExit(Ms(3000));
-  ASSERT_TRUE(end) << s->Dump();
-  EXPECT_TRUE(end->exited && end->code == 1) << Describe(*end);
-  const std::string line =
-      "probe: cannot start: the terminal type \"no-such-terminal\" (TERM) is not known here; try "
-      "TERM=xterm-256color, or install the terminal descriptions (the package ncurses-term)";
-  std::string shown;
-  for (int y = 1; y <= 3; ++y) {
-    std::string row = s->screen().Row(y);
-    if (y < 3 && !row.empty()) row.resize(80, ' ');
-    shown += row;
+  const std::pair<std::string, std::string> types[] = {
+      {"no-such-terminal", "no-such-terminal"},
+      {"x\x1b]2;t\a\x1b[2J\x1b[31m", "x\\x1b]2;t\\x07\\x1b[2J\\x1b[31m"},
+  };
+  for (const auto& [term, named] : types) {
+    auto s = Start(term);
+    const auto end = s->WaitExit(Ms(3000));
+    ASSERT_TRUE(end) << s->Dump();
+    EXPECT_TRUE(end->exited && end->code == 1) << Describe(*end);
+    const std::string line = "probe: cannot start: the terminal type \"" + named +
+                             "\" (TERM) is not known here; try TERM=xterm-256color, or install "
+                             "the terminal descriptions (the package ncurses-term)";
+    std::string shown;
+    for (int y = 1; y <= 3; ++y) {
+      std::string row = s->screen().Row(y);
+      if (y < 3 && !row.empty()) row.resize(80, ' ');
+      shown += row;
+    }
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_EQ(shown, line) << s->Dump();
+    EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()));
   }
-  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-  EXPECT_EQ(shown, line) << s->Dump();
-  EXPECT_TRUE(SameModes(s->Modes(), s->InitialModes()));
 }
 
 TEST_F(ProbeTest, EscdelaySetsHowLongALoneEscapeWaits) {

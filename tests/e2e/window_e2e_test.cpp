@@ -2,10 +2,16 @@
 // xdotool, the window's picture taken with xwd and read cell by cell against the screen model
 // that the same keys and seed give on the headless backend; closing the window as a window
 // manager does is a hang-up that keeps blathermill's unsaved lists and the game's journal, which
-// --resume takes up in a window again; a suspension stops it.
+// --resume takes up in a window again, and so is the display's loss (the server ended, the
+// client killed, a forwarded link dropped); a suspension stops it.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,9 +163,89 @@ std::vector<std::string> Journals(const std::filesystem::path& state) {
   return out;
 }
 
+// How a window's display goes away.
+enum class Loss { ServerTerminated, ServerKilled, WindowKilled, LinkDropped };
+
+const char* Name(Loss how) {
+  switch (how) {
+    case Loss::ServerTerminated:
+      return "the X server terminated";
+    case Loss::ServerKilled:
+      return "the X server killed";
+    case Loss::WindowKilled:
+      return "the client killed (xdotool windowkill)";
+    case Loss::LinkDropped:
+      return "the forwarded link dropped";
+  }
+  return "";
+}
+
+// Relays the X connections made to TCP port 6000 + N on the loopback (display localhost:N), as
+// ssh -X forwards them, to the X server's socket `server`; killing the relay drops the link.
+// The display's name, or nothing when no port was free.
+std::optional<std::string> StartRelay(const std::string& server, pid_t& relay) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int n = 100;
+  for (; n < 200; ++n) {
+    at.sin_port = htons(static_cast<uint16_t>(6000 + n));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) break;
+  }
+  if (n == 200 || listen(listener, 8) != 0) {
+    close(listener);
+    return std::nullopt;
+  }
+  relay = fork();
+  if (relay == 0) {
+    for (;;) {
+      const int client = accept(listener, nullptr, nullptr);
+      if (client < 0) _exit(1);
+      if (fork() != 0) {
+        close(client);
+        continue;
+      }
+      // A child for each connection, in the relay's group: both die with it.
+      const int x = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un to{};
+      to.sun_family = AF_UNIX;
+      server.copy(to.sun_path, sizeof to.sun_path - 1);
+      if (connect(x, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) _exit(1);
+      pollfd fds[2] = {{client, POLLIN, 0}, {x, POLLIN, 0}};
+      char buf[65536];
+      while (poll(fds, 2, -1) > 0) {
+        for (int i = 0; i < 2; ++i) {
+          if (!fds[i].revents) continue;
+          const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+          if (got <= 0 || write(fds[1 - i].fd, buf, static_cast<std::size_t>(got)) != got) _exit(0);
+        }
+      }
+      _exit(0);
+    }
+  }
+  setpgid(relay, relay);
+  close(listener);
+  return "localhost:" + std::to_string(n);
+}
+
 class WindowE2e : public ::testing::Test {
  protected:
   void SetUp() override {
+    StartServer();
+    const titscr::Result<titscr::PcFont> font = titscr::LoadPcFont();
+    ASSERT_TRUE(font_ok_ = font.ok()) << font.why();
+    font_ = *font;
+  }
+  void TearDown() override {
+    if (program_ > 0) ExitWithin(program_, 0ms);
+    StopRelay();
+    StopServer();
+    unsetenv("DISPLAY");
+  }
+
+  // Starts a virtual X server, the display of what follows.
+  void StartServer() {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     xvfb_ = fork();
@@ -181,16 +267,52 @@ class WindowE2e : public ::testing::Test {
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = ":" + number;
+    program_display_ = display_;
     setenv("DISPLAY", display_.c_str(), 1);
-    const titscr::Result<titscr::PcFont> font = titscr::LoadPcFont();
-    ASSERT_TRUE(font_ok_ = font.ok()) << font.why();
-    font_ = *font;
   }
-  void TearDown() override {
-    if (program_ > 0) ExitWithin(program_, 0ms);
-    kill(xvfb_, SIGTERM);
+  void StopServer(int sig = SIGTERM) {
+    if (xvfb_ <= 0) return;
+    kill(xvfb_, sig);
     waitpid(xvfb_, nullptr, 0);
-    unsetenv("DISPLAY");
+    xvfb_ = -1;
+  }
+  // The programs started next reach the display through a relay, as through ssh -X.
+  void ThroughRelay() {
+    const auto relayed = StartRelay("/tmp/.X11-unix/X" + display_.substr(1), relay_);
+    ASSERT_TRUE(relayed) << "no port for the relay";
+    program_display_ = *relayed;
+  }
+  void StopRelay() {
+    if (relay_ <= 0) return;
+    kill(-relay_, SIGKILL);
+    waitpid(relay_, nullptr, 0);
+    relay_ = -1;
+  }
+  // Takes the window's display away from the program, as `how` says; its exit code.
+  std::optional<int> LoseDisplay(Loss how) {
+    switch (how) {
+      case Loss::ServerTerminated:
+        StopServer(SIGTERM);
+        break;
+      case Loss::ServerKilled:
+        StopServer(SIGKILL);
+        break;
+      case Loss::WindowKilled:
+        if (!Output(std::string(E2E_XDOTOOL) + " windowkill " + window_)) return std::nullopt;
+        break;
+      case Loss::LinkDropped:
+        StopRelay();
+        break;
+    }
+    const auto code = ExitWithin(program_, 5000ms);
+    program_ = -1;
+    return code;
+  }
+  // Starts the display anew, and the relay, for each way of losing it.
+  void DisplayFor(Loss how) {
+    if (xvfb_ <= 0) StartServer();
+    program_display_ = display_;
+    if (how == Loss::LinkDropped) ThroughRelay();
   }
 
   // Starts `exe --window` and `more` in the scratch folder, its state folder there too, and
@@ -199,9 +321,10 @@ class WindowE2e : public ::testing::Test {
              const std::vector<std::string>& more = {}) {
     std::vector<std::string> argv = {exe, "--window"};
     argv.insert(argv.end(), more.begin(), more.end());
-    program_ = Spawn(argv, folder_.dir().string(),
-                     {"TITSCR_SEED=42", "DISPLAY=" + display_, "XDG_STATE_HOME=" + state_.string()},
-                     folder_ / "log");
+    program_ = Spawn(
+        argv, folder_.dir().string(),
+        {"TITSCR_SEED=42", "DISPLAY=" + program_display_, "XDG_STATE_HOME=" + state_.string()},
+        folder_ / "log");
     const auto id =
         Output(std::string(E2E_XDOTOOL) + " search --sync --onlyvisible --name " + name);
     ASSERT_TRUE(id) << Slurp(folder_ / "log");
@@ -276,8 +399,8 @@ class WindowE2e : public ::testing::Test {
 
   support::ScratchFolder folder_;
   const std::filesystem::path state_ = folder_ / ".state";
-  pid_t xvfb_ = -1, program_ = -1;
-  std::string display_, window_;
+  pid_t xvfb_ = -1, relay_ = -1, program_ = -1;
+  std::string display_, program_display_, window_;
   titscr::PcFont font_;
   bool font_ok_ = false;
 };
@@ -343,6 +466,14 @@ TEST_F(WindowE2e, ABarredStepRingsTheDisplaysBellOnceATry) {
   ExitWithin(listener, 0ms);
 }
 
+// The data file of lists empty but for a "Tom" as the fifth subject.
+std::string ListsWithTomFifth() {
+  std::string lists;
+  for (int n = 1; n <= 550; ++n)
+    lists += (n == 5 ? std::string("Tom") : std::string(1, '\0')) + "\r\n";
+  return lists;
+}
+
 TEST_F(WindowE2e, ClosingBlathermillsWindowKeepsTheUnsavedLists) {
   Start(E2E_BLATHERMILL_PATH, "blathermill");
   Press("k");
@@ -352,12 +483,54 @@ TEST_F(WindowE2e, ClosingBlathermillsWindowKeepsTheUnsavedLists) {
   Press("T o m Return 0 Return");
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(CloseWindow(), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
-  std::string expected;
-  for (int n = 1; n <= 550; ++n)
-    expected += (n == 5 ? std::string("Tom") : std::string(1, '\0')) + "\r\n";
-  EXPECT_EQ(Slurp(folder_ / "BLATHERMILL-RECOVERED.BMD"), expected) << Slurp(folder_ / "log");
+  EXPECT_EQ(Slurp(folder_ / "BLATHERMILL-RECOVERED.BMD"), ListsWithTomFifth())
+      << Slurp(folder_ / "log");
   EXPECT_NE(Slurp(folder_ / "log").find("unsaved changes written to"), std::string::npos)
       << Slurp(folder_ / "log");
+}
+
+// A display that goes away is a hang-up, however it goes: the unsaved lists in the recovery file,
+// exit 129, and not a word of Xlib's.
+TEST_F(WindowE2e, ALostDisplayKeepsBlathermillsUnsavedLists) {
+  for (const Loss how :
+       {Loss::ServerTerminated, Loss::ServerKilled, Loss::WindowKilled, Loss::LinkDropped}) {
+    SCOPED_TRACE(Name(how));
+    DisplayFor(how);
+    std::filesystem::remove(folder_ / "BLATHERMILL-RECOVERED.BMD");
+    Start(E2E_BLATHERMILL_PATH, "blathermill");
+    Press("k");
+    std::this_thread::sleep_for(500ms);
+    Press("1 Return 5 Return");
+    std::this_thread::sleep_for(500ms);
+    Press("T o m Return 0 Return");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(LoseDisplay(how), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+    const std::string log = Slurp(folder_ / "log");
+    EXPECT_NE(log.find("blathermill: unsaved changes written to"), std::string::npos) << log;
+    EXPECT_EQ(log.find("X connection"), std::string::npos) << log;
+    EXPECT_EQ(Slurp(folder_ / "BLATHERMILL-RECOVERED.BMD"), ListsWithTomFifth()) << log;
+  }
+}
+
+// The same for the game: its journal kept unfinished and said so, exit 129.
+TEST_F(WindowE2e, ALostDisplayKeepsTheGameInItsJournal) {
+  folder_.Write("board.dat", Slurp(std::string(E2E_DATA_DIR) + "/board.dat"));
+  for (const Loss how :
+       {Loss::ServerTerminated, Loss::ServerKilled, Loss::WindowKilled, Loss::LinkDropped}) {
+    SCOPED_TRACE(Name(how));
+    DisplayFor(how);
+    std::filesystem::remove_all(state_);
+    Start(GOBRIKBOARD_PATH, "gobrikboard");
+    PlayToFirstMove();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(LoseDisplay(how), std::optional<int>(128 + SIGHUP)) << Slurp(folder_ / "log");
+    const std::string log = Slurp(folder_ / "log");
+    EXPECT_NE(log.find("gobrikboard: the game is kept in "), std::string::npos) << log;
+    EXPECT_EQ(log.find("X connection"), std::string::npos) << log;
+    const std::vector<std::string> journals = Journals(state_);
+    ASSERT_EQ(journals.size(), 1u);
+    EXPECT_FALSE(Understood(Slurp(journals[0])).finished);
+  }
 }
 
 // Ctrl-Z in the terminal the window came from stops the program as any other; continued, it

@@ -59,6 +59,39 @@ TEST(BoardFaults, AnUnreadableBoardHereIsNotPassedOverForTheShippedOne) {
                             ": Permission denied\n");
 }
 
+// A board.dat here that is a FIFO, a device or a dangling link was put there as the board: it is
+// said, not passed over for the shipped one, and never waited on or read without end.
+TEST(BoardFaults, ABoardHereThatIsNoFileIsSaidNotPassedOver) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* kind;
+  } cases[] = {
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "a FIFO"},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "a device"},
+      {"a link to nothing",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("gone.dat", p); },
+       "a link to nothing"},
+  };
+  for (const auto& c : cases) {
+    hl::Start();
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.dir() / "ships");
+    support::WriteBytes(folder.dir() / "ships" / "board.dat", BoardText({}, kCornerPositions));
+    c.make(folder.dir() / "Board.DAT");
+    const auto got = RunCapturing([&] {
+      FindBoard({folder.dir().string(), (folder.dir() / "ships").string()});
+    });
+    EXPECT_EQ(got.first, 1) << c.name;
+    EXPECT_EQ(got.second, "gobrikboard: cannot read " + (folder.dir() / "Board.DAT").string() +
+                              ": " + c.kind + ", not a board file\n")
+        << c.name;
+  }
+}
+
 TEST(BoardFaults, ABoardGoneBadByAClearEndsTheGameWithOneLine) {
   struct Case {
     const char* name;

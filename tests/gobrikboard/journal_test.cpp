@@ -3,8 +3,14 @@
 // does; the refusals of a journal that cannot be taken up; a journal that cannot be written.
 #include "journal.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +28,7 @@
 #include "scores.h"
 #include "small_board.h"
 #include "strategy.h"
+#include "takes.h"
 #include "tape.h"
 
 namespace gobrik::testing {
@@ -124,6 +131,9 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
   newer.version = kJournalVersion + 1;
   std::string flipped = header + one;
   flipped[header.size() + 3] ^= 1;
+  // A name no keyboard typed: it would ring and move the cursor on the panel.
+  JournalHeader ringing = SomeHeader();
+  ringing.names[1] = "Ann\a\r\n";
   struct Case {
     const char* what;
     std::string text;
@@ -140,6 +150,8 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
        "after the game's end"},
       {"an end that miscounts", header + one + FormatFinished(2), "does not count the turns"},
       {"a player left out", header.substr(0, header.rfind("player ")) + one, "not the player"},
+      {"a name with control bytes", FormatHeader(ringing) + one,
+       "line 6: its player line is not understood"},
       {"a line too long", header + FormatTurn(1, std::string(5000, '6')), "too long"},
       {"a header line out of place", header + FormatHeader(SomeHeader()), "not a turn line"},
       {"no computers' line", header.substr(0, header.rfind("computers ")) + one,
@@ -166,6 +178,19 @@ TEST(JournalFormat, RefusesWhatItDoesNotUnderstand) {
     const titscr::Result<Journal> j = ParseJournal(before + FormatLine(line) + one);
     EXPECT_EQ(j.why(), std::string("line 9: ") + says) << line;
   }
+}
+
+// An answer given back from a journal is shown as it was typed, but a control byte in it (which
+// no keyboard types into a line) is shown as its code: none rings or moves the cursor.
+TEST(JournalFormat, AnAnswerGivenBackShowsItsControlBytesVisibly) {
+  hl::Start();
+  State g;
+  Tape tape;
+  tape.Give({std::string("may\a\b\nbe\r")});
+  g.tape = &tape;
+  EXPECT_EQ(TakeAnswer(g), "may\a\b\nbe");
+  EXPECT_EQ(hl::Text(1, 1, 17), "may\\x07\\x08\\x0abe");
+  EXPECT_EQ(hl::Bells(), 0);
 }
 
 // A state folder of the test's own for the journals, and the soak test's small board.
@@ -552,6 +577,14 @@ TEST_F(KeptGameTest, AJournalThatCannotBeTakenUpIsRefusedAndLeftAsItWas) {
          return s;
        },
        "turn 2 of the journal has keys left at the turn's end (they are not this game's)"},
+      {"its board's path holding escape sequences, as one sent from another machine may",
+       [&] {
+         JournalHeader h = j.header;
+         h.board = folder_ / "\x1b]2;x\a\x1b[2J\x1b]52;c;eA==\a.dat";
+         return FormatHeader(h) + sound.substr(FormatHeader(j.header).size());
+       },
+       "its board " + (folder_ / "\\x1b]2;x\\x07\\x1b[2J\\x1b]52;c;eA==\\x07.dat") +
+           " cannot be read: No such file or directory"},
       {"not a journal", [&] { return board; }, "line 1: not a gobrikboard journal"},
       {"a finished game", [&] { return finished; },
        "the game is finished (\"gobrikboard --replay " + path + "\" shows it)"},
@@ -577,6 +610,19 @@ TEST_F(KeptGameTest, AJournalThatCannotBeTakenUpIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(said, "gobrikboard: cannot resume " + (folder_ / "none.journal") +
                       ": No such file or directory\n");
+  // A FIFO for the journal or for its board is refused at once, never waited on for a writer.
+  ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  const auto [fifo_code, fifo_said] = ResumeSays(folder_ / "fifo");
+  EXPECT_EQ(fifo_code, 1);
+  EXPECT_EQ(fifo_said,
+            "gobrikboard: cannot resume " + (folder_ / "fifo") + ": a FIFO, not a regular file\n");
+  std::filesystem::remove(board_);
+  ASSERT_EQ(mkfifo(board_.c_str(), 0600), 0);
+  Put(path, sound);
+  const auto [board_code, board_said] = ResumeSays(path);
+  EXPECT_EQ(board_code, 1);
+  EXPECT_EQ(board_said, "gobrikboard: cannot resume " + path + ": its board " + board_ +
+                            " cannot be read: a FIFO, not a regular file\n");
 }
 
 TEST_F(KeptGameTest, AJournalThatCannotBeWrittenIsSaidOnceAtTheEndAndTheGameGoesOn) {
@@ -591,6 +637,24 @@ TEST_F(KeptGameTest, AJournalThatCannotBeWrittenIsSaidOnceAtTheEndAndTheGameGoes
   // A hang-up says the same, in place of how to go on.
   const Played cut = PlayKept(board_, 8, 50);
   EXPECT_EQ(cut.said, lost.said);
+}
+
+// A disk full from the start: the game goes on, says why its journal could not be written, and
+// leaves no empty journal behind for a resume to stumble on.
+TEST_F(KeptGameTest, AFullDiskAtTheStartLeavesNoEmptyJournal) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+    GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+  const std::string disk = folder_ / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  ASSERT_EQ(mkdir((disk + "/titscr").c_str(), 0700), 0);
+  Put(disk + "/fill", std::string(1 << 20, 'f'));
+  setenv("XDG_STATE_HOME", disk.c_str(), 1);
+  const Played kept = PlayKept(board_, 8);
+  EXPECT_EQ(kept.said, "gobrikboard: the game's journal could not be written: " + disk +
+                           "/titscr/gobrikboard-0001.journal: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_empty(disk + "/titscr"));
+  umount(disk.c_str());
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The toolkit's records: the state folder, files that only grow and who holds them, a record
 // revised whole, and running a piece of a program unseen or faster.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +43,8 @@ TEST(StateFolder, IsMadePrivateUnderXdgStateHomeElseUnderHome) {
       {"relative/state", f / "home", f / "home/.local/state/titscr"},
       {"", f / "home2", f / "home2/.local/state/titscr"},
   };
+  std::filesystem::create_directory(f / "home");
+  std::filesystem::create_directory(f / "home2");
   for (const Case& c : cases) {
     if (!c.xdg.empty())
       setenv("XDG_STATE_HOME", c.xdg.c_str(), 1);
@@ -50,9 +58,26 @@ TEST(StateFolder, IsMadePrivateUnderXdgStateHomeElseUnderHome) {
   }
   f.Write("plain", "");
   setenv("XDG_STATE_HOME", (f / "plain").c_str(), 1);
-  const Result<std::string> folder = StateFolder();
-  EXPECT_FALSE(folder);
-  EXPECT_EQ(folder.why(), f / "plain/titscr" + ": Not a directory");
+  const Result<std::string> plain = StateFolder();
+  EXPECT_FALSE(plain);
+  EXPECT_EQ(plain.why(), f / "plain/titscr" + ": Not a directory");
+  // A home that is not there (a system account's /nonexistent), or the folder that
+  // XDG_STATE_HOME stands in, is never made, even by root: nothing is created.
+  const struct {
+    std::string variable, value, why;
+  } missing[] = {
+      {"XDG_STATE_HOME", f / "gone/state", f / "gone: No such file or directory"},
+      {"HOME", f / "nonexistent", f / "nonexistent: No such file or directory"},
+  };
+  for (const auto& m : missing) {
+    unsetenv("XDG_STATE_HOME");
+    setenv(m.variable.c_str(), m.value.c_str(), 1);
+    const Result<std::string> folder = StateFolder();
+    EXPECT_FALSE(folder) << m.variable;
+    EXPECT_EQ(folder.why(), m.why) << m.variable;
+  }
+  EXPECT_FALSE(std::filesystem::exists(f / "gone"));
+  EXPECT_FALSE(std::filesystem::exists(f / "nonexistent"));
   unsetenv("XDG_STATE_HOME");
   setenv("HOME", home.c_str(), 1);
 }
@@ -62,7 +87,7 @@ TEST(AppendFile, IsHeldByOneWriterAndGoesOnAfterItsSoundPart) {
   const std::string path = f / "log";
   {
     AppendFile a;
-    ASSERT_TRUE(a.Create(path)) << a.Reason();
+    ASSERT_TRUE(a.Create(path, "")) << a.Reason();
     EXPECT_EQ(Mode(path), 0600u);
     a.Append("one\n");
     a.Sync();
@@ -71,7 +96,7 @@ TEST(AppendFile, IsHeldByOneWriterAndGoesOnAfterItsSoundPart) {
     AppendFile b;
     EXPECT_FALSE(b.Continue(path, 0));
     EXPECT_EQ(b.Reason(), "in use by another program");
-    EXPECT_FALSE(b.Create(path));
+    EXPECT_FALSE(b.Create(path, "x"));
     EXPECT_EQ(b.Reason(), "File exists");
     a.Sync();
     EXPECT_TRUE(a.Close());
@@ -95,6 +120,45 @@ TEST(AppendFile, IsHeldByOneWriterAndGoesOnAfterItsSoundPart) {
   const Result<std::string> missing = ReadBytes(f / "none", 100);
   EXPECT_FALSE(missing);
   EXPECT_EQ(missing.why(), "No such file or directory");
+}
+
+// A FIFO without a writer or a device given for a whole file is refused at once, never waited on
+// or read without end.
+TEST(ReadBytes, WhatIsNoRegularFileIsRefusedAtOnce) {
+  support::ScratchFolder f;
+  ASSERT_EQ(mkfifo((f / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", f / "zero");
+  const std::pair<std::string, std::string> cases[] = {
+      {f / "fifo", "a FIFO, not a regular file"},
+      {f / "zero", "a device, not a regular file"},
+      {f.dir(), "Is a directory"},
+  };
+  for (const auto& [path, says] : cases) {
+    const Result<std::string> read = ReadBytes(path, 1 << 20);
+    EXPECT_FALSE(read) << path;
+    EXPECT_EQ(read.why(), says) << path;
+    EXPECT_FALSE(InUse(path)) << path;
+  }
+}
+
+// On a full disk a file that cannot take its first bytes is not left behind empty.
+TEST(AppendFile, OneThatCannotTakeItsFirstBytesIsNotLeftBehind) {
+  support::ScratchFolder f;
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+    GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+  const std::string disk = f / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  {
+    std::ofstream fill(disk + "/fill", std::ios::binary);
+    fill << std::string(1 << 20, 'f');
+  }
+  AppendFile a;
+  EXPECT_FALSE(a.Create(disk + "/journal", "header\n"));
+  EXPECT_EQ(a.Reason(), "No space left on device");
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(disk + "/journal"));
+  umount(disk.c_str());
 }
 
 // Programs revising one record at once each see the others' changes: none is lost. A record

@@ -89,6 +89,19 @@ TEST_F(Files, AnEntryLineHasItsFixedColumns) {
   EXPECT_EQ(rows[3], "2 File(s) using 1234 bytes");
 }
 
+// A name on the disk may hold any byte but "/": its control bytes are listed visibly, and none
+// rings, moves the cursor or breaks the line.
+TEST_F(Files, ControlBytesInANameAreListedVisibly) {
+  WriteBytes("a\a\b\r\nb\x1b[2J.BMD", "xy");
+  hl::Start();
+  Dir(".BMD");
+  const auto rows = Rows();
+  ASSERT_EQ(rows.size(), 4u) << hl::Dump();
+  EXPECT_EQ(rows[1].substr(0, 44), "a\\x07\\x08\\x0d\\x0ab\\x1b[2J.BMD              2");
+  EXPECT_EQ(rows[2], "1 File(s) using 2 bytes");
+  EXPECT_EQ(hl::Bells(), 0);
+}
+
 TEST_F(Files, TheListingPausesAfterEveryTwentyThirdEntryWhenMoreFollow) {
   struct Case {
     int files;

@@ -116,8 +116,9 @@ TEST_F(TypedNames, ANameThatJustFitsIsTaken) {
 
 TEST_F(TypedNames, AnEmptyNameAtASaveIsRefusedAndNoHiddenFileIsNamed) {
   ASSERT_EQ(mkdir("sub", 0700), 0);
-  // Nothing after the last folder separator is no name either.
-  for (const char* typed : {"", "./", "sub/", "sub//"}) {
+  // Nothing after the last folder separator is no name either, and nor is "." or ".." there:
+  // each names a folder, and the extension after it a hidden file (..BMD).
+  for (const char* typed : {"", "./", "sub/", "sub//", ".", "..", "sub/.", "sub/..", "./."}) {
     for (const Dialog* d : {&kDialogs[1], &kDialogs[2]}) {
       SCOPED_TRACE(std::string(d->name) + ", \"" + typed + "\"");
       hl::Start();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cp437.h"
+#include "visible.h"
 
 namespace titscr {
 
@@ -107,7 +108,8 @@ std::string NotUnderstood(std::string_view arg) {
 }
 
 int BadUsage(const About& about, std::string_view complaint) {
-  if (!complaint.empty()) std::cerr << about.name << ": " << complaint << '\n';
+  // The complaint echoes the argument, which may hold anything.
+  if (!complaint.empty()) std::cerr << about.name << ": " << Visible(complaint) << '\n';
   std::cerr << "usage: " << about.name << ' ' << about.usage << '\n';
   return kUsageError;
 }

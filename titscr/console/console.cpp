@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "the_console.h"
+#include "visible.h"
 
 namespace titscr {
 
@@ -402,7 +403,7 @@ Outcome CheckSeed() {
   SeedFromEnvironment(seed, bad);
   if (!bad) return Outcome::Ok();
   return Failure{"TITSCR_SEED is not a whole number of 64 bits: '" +
-                 std::string(std::getenv("TITSCR_SEED")) + "'"};
+                 Visible(std::getenv("TITSCR_SEED")) + "'"};
 }
 
 void Randomize() {
@@ -459,8 +460,9 @@ int RunOn(Backend& backend, const std::function<void()>& program,
   Attach(nullptr);
   std::string kept;
   if (abandoned && AbandonHandler()) backend.Uninterrupted([&] { kept = AbandonHandler()(); });
-  if (!kept.empty()) backend.Say(kept);
-  if (!message.empty()) backend.Say(message);
+  // The lines name files and folders, which may hold anything.
+  if (!kept.empty()) backend.Say(Visible(kept));
+  if (!message.empty()) backend.Say(Visible(message));
   if (!EndWords().empty()) backend.Say(std::exchange(EndWords(), {}));
   return code;
 }

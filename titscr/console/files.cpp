@@ -7,6 +7,7 @@
 #include "console.h"
 #include "dos.h"
 #include "prompts.h"
+#include "visible.h"
 
 namespace titscr {
 
@@ -24,8 +25,10 @@ bool NameFits(std::string_view typed, std::string_view fe, bool writing) {
             " characters please!");
     return false;
   }
-  // "sub/" names a folder, not a file in it: the extension alone would make a hidden file.
-  if (writing && (typed.empty() || typed.back() == '/')) {
+  // "sub/", "sub/." and "sub/.." name folders, not files in them: the extension after them would
+  // make a hidden file that no listing shows.
+  const std::string_view last = typed.substr(typed.rfind('/') + 1);
+  if (writing && (last.empty() || last == "." || last == "..")) {
     WriteLn("A name is needed!  Type one please!");
     return false;
   }
@@ -47,7 +50,7 @@ void Dir(std::string_view fe) {
     WriteLn();
   };
 
-  WriteLn("Directory of " + p);
+  WriteLn("Directory of " + Visible(p, EchoedOn::Screen));
   SearchRec f;
   DateTime dt;
   FindFirst(p, ReadOnly | Archive, f);
@@ -57,7 +60,7 @@ void Dir(std::string_view fe) {
     tb += f.Size;
     if (!escape) {
       UnpackTime(f.Time, dt);
-      Write(f.Name, 15);
+      Write(Visible(f.Name, EchoedOn::Screen), 15);
       Write(static_cast<long long>(f.Size), 15);
       Write("     ");
       Write(dt.Month, 2);

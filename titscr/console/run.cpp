@@ -16,6 +16,7 @@
 #else
 #include "terminal.h"
 #endif
+#include "visible.h"
 #ifdef TITSCR_WINDOW
 #include "window.h"
 #endif
@@ -61,12 +62,13 @@ int RunProgram(const std::function<void()>& program, Display display) {
   }
   // Refused before the terminal is taken, so the line stays in sight.
   if (const Outcome seed = CheckSeed(); !seed) {
-    std::cerr << ProgramName() << ": " << seed.why() << '\n';
+    std::cerr << ProgramName() << ": " << Visible(seed.why()) << '\n';
     return kBadSeedExit;
   }
   if (const Outcome opened = backend->Open(); !opened) {
     backend->Close(nullptr);
-    std::cerr << ProgramName() << ": cannot start: " << opened.why() << '\n';
+    // What is missing may name the environment's values (TERM).
+    std::cerr << ProgramName() << ": cannot start: " << Visible(opened.why()) << '\n';
     return 1;
   }
   bool ended = false;  // the program came to its end, not to a Halt
@@ -81,7 +83,7 @@ int RunProgram(const std::function<void()>& program, Display display) {
   } catch (const std::exception& e) {
     backend->Close(nullptr);
     Attach(nullptr);
-    std::cerr << ProgramName() << ": " << e.what() << '\n';
+    std::cerr << ProgramName() << ": " << Visible(e.what()) << '\n';
   } catch (...) {
     backend->Close(nullptr);
     Attach(nullptr);

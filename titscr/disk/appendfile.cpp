@@ -17,41 +17,70 @@ namespace titscr {
 
 namespace {
 
-// Makes `path` and the folders above it that are missing, private to the user.
-Outcome MakeFolders(const std::string& path) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
+// Makes `path` and the folders above it that are missing, private to the user, below the folder
+// `root` (a beginning of `path`), which must be there already.
+Outcome MakeFolders(const std::string& root, const std::string& path) {
+  struct stat st {};
+  if (const bool there = stat(root.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode))
+    return Failure{root + ": " + std::strerror(there ? ENOTDIR : errno)};
+  for (std::size_t at = root.size() + 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
     if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
     return Failure{part + ": " + std::strerror(errno)};
   }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return Failure{path + ": " + std::strerror(errno ? errno : ENOTDIR)};
+  if (const bool there = stat(path.c_str(), &st) == 0; !there || !S_ISDIR(st.st_mode))
+    return Failure{path + ": " + std::strerror(there ? ENOTDIR : errno)};
   return Outcome::Ok();
+}
+
+// `path` without the "/" it may end in (the root stays "/").
+std::string WithoutClosingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The absolute XDG_STATE_HOME, without its closing "/"; empty when unset or relative (to be
+// ignored, as the base directory rules say).
+std::string StateHome() {
+  const std::string state = GetEnv("XDG_STATE_HOME");
+  return !state.empty() && state[0] == '/' ? WithoutClosingSlash(state) : std::string();
 }
 
 }  // namespace
 
 std::string StateFolderName() {
-  const std::string state = GetEnv("XDG_STATE_HOME");
-  const std::string home = GetEnv("HOME");
-  // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-  if (!state.empty() && state[0] == '/') return state + "/titscr";
-  if (!home.empty()) return home + "/.local/state/titscr";
+  const std::string state = StateHome();
+  if (!state.empty()) return (state == "/" ? "" : state) + "/titscr";
+  const std::string home = WithoutClosingSlash(GetEnv("HOME"));
+  if (!home.empty()) return (home == "/" ? "" : home) + "/.local/state/titscr";
   return {};
 }
 
 Result<std::string> StateFolder() {
   const std::string folder = StateFolderName();
   if (folder.empty()) return Failure{"neither XDG_STATE_HOME nor HOME is set"};
-  if (Outcome made = MakeFolders(folder); !made) return Failure{made.why()};
+  // Made below the home folder, or below the folder XDG_STATE_HOME stands in; neither of those
+  // is made (a system account's home that is not there stays so, even for root).
+  const std::string state = StateHome();
+  const std::size_t slash = state.rfind('/');
+  const std::string root = state.empty() ? WithoutClosingSlash(GetEnv("HOME"))
+                           : slash == 0  ? "/"
+                                         : state.substr(0, slash);
+  if (Outcome made = MakeFolders(root, folder); !made) return Failure{made.why()};
   return folder;
 }
 
 Result<std::string> ReadBytes(const std::string& path, std::size_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocked by a FIFO that has no writer: it is refused once it is open.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure{std::strerror(errno)};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Failure{S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                       : NotAFile(path) + ", not a regular file"};
+  }
   std::string bytes;
   char buf[65536];
   for (;;) {
@@ -74,7 +103,7 @@ Result<std::string> ReadBytes(const std::string& path, std::size_t limit) {
 }
 
 bool InUse(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
@@ -149,7 +178,7 @@ bool AppendFile::Hold(int fd) {
   return true;
 }
 
-bool AppendFile::Create(const std::string& path) {
+bool AppendFile::Create(const std::string& path, std::string_view first) {
   Close();
   name_ = path;
   error_.clear();
@@ -159,7 +188,17 @@ bool AppendFile::Create(const std::string& path) {
     Fail(errno);
     return false;
   }
-  return Hold(fd);
+  if (!Hold(fd)) {
+    unlink(path.c_str());
+    return false;
+  }
+  Append(first);
+  if (Ok()) return true;
+  // Ours since it was made: nobody else can hold it, or have read a beginning of it.
+  close(fd_);
+  fd_ = -1;
+  unlink(path.c_str());
+  return false;
 }
 
 bool AppendFile::Continue(const std::string& path, uint64_t keep) {

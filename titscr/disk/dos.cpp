@@ -260,6 +260,17 @@ std::string FSearch(std::string_view path) {
   return found;
 }
 
+std::string NotAFile(std::string_view path) {
+  const std::string p(path);
+  struct stat st {};
+  if (stat(p.c_str(), &st) != 0) return lstat(p.c_str(), &st) == 0 ? "a link to nothing" : "";
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
 PathParts SplitPath(std::string_view path) {
   const auto slash = path.rfind('/');
   if (slash == std::string_view::npos) return {{}, std::string(path)};

@@ -21,13 +21,16 @@ namespace titscr {
 
 // The folder for the toolkit's programs' records of this user: $XDG_STATE_HOME/titscr, else
 // ~/.local/state/titscr, made private to the user when it is missing; named without the closing
-// "/". The reason, naming the folder, when it cannot be made.
+// "/". The home folder and the folder XDG_STATE_HOME stands in are never made (a system account's
+// home that does not exist, such as /nonexistent, stays so, even for root). The reason, naming
+// the folder, when it cannot be made.
 Result<std::string> StateFolder();
 // The state folder's name, made or not; empty when neither XDG_STATE_HOME nor HOME says.
 std::string StateFolderName();
 
-// The whole file `path`, at most `limit` bytes; the system's reason (or that it is longer than
-// the limit) when it cannot be read.
+// The whole regular file `path`, at most `limit` bytes; the system's reason, or that it is longer
+// than the limit or no regular file (a FIFO is refused without waiting for a writer), when it
+// cannot be read.
 Result<std::string> ReadBytes(const std::string& path, std::size_t limit);
 
 // Whether a program holds `path` open as an AppendFile now.
@@ -54,8 +57,10 @@ class AppendFile {
   // Closes the file.
   ~AppendFile();
 
-  // Makes the file `path`, which must not exist yet, readable and writable by the user alone.
-  bool Create(const std::string& path);
+  // Makes the file `path`, which must not exist yet, readable and writable by the user alone,
+  // with `first` as its first bytes; a file that cannot take them all (a full disk) is removed
+  // again, so that no empty or cut file is left.
+  bool Create(const std::string& path, std::string_view first);
   // Opens the existing file `path` to write on at its end, first cutting it to its first `keep`
   // bytes (what follows them is an unfinished last write). Refused when another program holds it.
   bool Continue(const std::string& path, uint64_t keep);

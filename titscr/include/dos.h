@@ -66,6 +66,9 @@ int64_t DiskSize(int drive);
 std::string FExpand(std::string_view name);
 // The path back when a regular file of that name exists (matching case as above), else empty.
 std::string FSearch(std::string_view path);
+// What `path` names when that is no regular file, links followed: "a folder", "a FIFO", "a
+// device", "a socket" or "a link to nothing"; empty for a regular file, or where nothing is.
+std::string NotAFile(std::string_view path);
 // A path cut after its last "/": the folder with that "/" (empty when there is none) and the name.
 struct PathParts {
   std::string folder;

@@ -15,3 +15,4 @@
 #include "saver.h"
 #include "table.h"
 #include "title.h"
+#include "visible.h"

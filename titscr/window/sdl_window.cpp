@@ -133,6 +133,9 @@ Outcome SdlWindow::OpenScaled(int scale) {
   wake_event_ = Sdl().RegisterEvents(1);
   Sdl().StartTextInput();
   display_fd_ = DisplayFd(window_);
+  // A lost display (the X server gone, the window killed, a dropped ssh -X) ends the program as
+  // a hang-up does, keeping what it keeps then, instead of Xlib's exit with code 1.
+  WatchForLoss(window_);
   if (display_fd_ < 0 && DriverWithoutInput()) {
     // SDL's own wait polls such a driver every millisecond: sleep on a pipe the pushes fill.
     if (pipe2(events_, O_NONBLOCK | O_CLOEXEC) != 0)
@@ -150,9 +153,15 @@ Outcome SdlWindow::OpenScaled(int scale) {
 
 void SdlWindow::Close(const Screen* last) {
   StopSignals();
+  // After the display's loss SDL is left as it is: closing the window waits for the display's
+  // answer, which never comes. The process is ending.
+  const bool lost = DisplayLost();
+  if (sdl_) StopWatchingForLoss();
   if (window_) {
-    Sdl().StopTextInput();
-    Sdl().DestroyWindow(window_);
+    if (!lost) {
+      Sdl().StopTextInput();
+      Sdl().DestroyWindow(window_);
+    }
     window_ = nullptr;
   }
   if (events_[0] >= 0) Sdl().DelEventWatch(NoteEvent, &events_[1]);
@@ -161,7 +170,7 @@ void SdlWindow::Close(const Screen* last) {
     fd = -1;
   }
   if (sdl_) {
-    Sdl().Quit();
+    if (!lost) Sdl().Quit();
     sdl_ = false;
   }
   // The last words stay readable in the terminal the window was started from, as they do when
@@ -302,7 +311,7 @@ void SdlWindow::AddBox(const Box& b) {
 }
 
 void SdlWindow::Show(bool whole) {
-  if (!window_) return;
+  if (!window_ || DisplayLost()) return;
   // Whatever SDL asks of the display may bring events along, into Xlib's queue: the next wait
   // takes them before it sleeps.
   pump_ = true;
@@ -359,7 +368,7 @@ void SdlWindow::Tick() {
 
 void SdlWindow::Present(Screen& s) {
   Draw(s, false);
-  if (window_ && s.bells() > 0) RingBell(window_, s.bells());
+  if (window_ && s.bells() > 0 && !DisplayLost()) RingBell(window_, s.bells());
   s.MarkShown();
 }
 
@@ -446,6 +455,7 @@ void SdlWindow::Wait(int ms, Screen& s, std::deque<char>& keys) {
       }
       Sdl().PumpEvents();
     }
+    if (DisplayLost()) EndAs(SIGHUP);
     SDL_Event e;
     while (Sdl().PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       landing_ = 0;
