@@ -218,5 +218,22 @@ TEST(Pacing, ATraceThatIsNotWrittenIsSaidInOneLineOnceTheProgramEnds) {
   EXPECT_EQ(text, "precious\n");
 }
 
+TEST(Pacing, ATraceNamesTheTerminalWithItsControlBytesVisible) {
+  // A TERM that would retitle the window and clear the screen of whoever reads the trace.
+  support::ScratchFolder dir;
+  const std::string trace = dir / "trace.txt";
+  Launch l;
+  l.program = E2E_BLATHERMILL_PATH;
+  l.term = "xterm\x1b]2;owned\x07\x1b[2J";
+  l.env = {{"TITSCR_TRACE", trace}};
+  PtySession s(l);
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status && status->exited && status->code == 1) << s.Dump();
+  std::ifstream in(trace);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("TERM=xterm\\e]2;owned\\x07\\e[2J"), std::string::npos) << text;
+  for (const char c : text) EXPECT_TRUE(c == '\n' || (c >= ' ' && c < 127)) << int(c);
+}
+
 }  // namespace
 }  // namespace e2e

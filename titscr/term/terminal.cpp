@@ -157,7 +157,7 @@ Outcome Terminal::Open() {
   if (!term || !*term) return Failure{"TERM is not set, so the kind of terminal is unknown"};
   out_.Open();
   trace_.Open(std::getenv("TITSCR_TRACE"));
-  trace_.Event("start", "TERM=", term);
+  trace_.Event("start", "TERM=", Trace::Escaped(term));
 
   // Only the character type: numbers and the rest keep the C conventions the programs expect.
   std::setlocale(LC_CTYPE, "");
