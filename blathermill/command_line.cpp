@@ -17,17 +17,15 @@
 
 namespace blathermill {
 
-using namespace titscr;
-
 namespace {
 
 // The sample data file, or what to say when there is none.
 std::string SamplePath() {
   const std::string found = SampleFile();
-  return found.empty() ? "(none found: the sample was not installed)" : Visible(found);
+  return found.empty() ? "(none found: the sample was not installed)" : titscr::Visible(found);
 }
 
-About Blathermill() {
+titscr::About Blathermill() {
   return {"blathermill", release::kVersion,
           "[--window] [FILE]\n"
           "   or: blathermill --sentences N FILE\n"
@@ -99,53 +97,57 @@ bool ParseCount(std::string_view text, uint64_t& n) {
 // the file's whole name.
 std::string DataFileNamed(std::string_view name) {
   std::string path(name);
-  if (FSearch(path).empty() && !FSearch(path + kDataExtension).empty()) path += kDataExtension;
+  if (titscr::FSearch(path).empty() && !titscr::FSearch(path + kDataExtension).empty())
+    path += kDataExtension;
   return path;
 }
 
 // Whether `path` is a device, which is no data file: it never ends (/dev/zero) or holds noise
 // whose lines end in time (/dev/urandom); then one line says so. A pipe's data is read.
-bool RefusedAsADevice(const About& about, const std::string& path) {
-  if (NotAFile(path) != "a device") return false;
-  std::cerr << about.name << ": cannot read " << Visible(path) << ": a device, not a data file\n";
+bool RefusedAsADevice(const titscr::About& about, const std::string& path) {
+  if (titscr::NotAFile(path) != "a device") return false;
+  std::cerr << about.name << ": cannot read " << titscr::Visible(path)
+            << ": a device, not a data file\n";
   return true;
 }
 
 // Prints `count` sentences from the data file `name`; the exit code.
-int PrintSentences(const About& about, std::string_view count, std::string_view name) {
+int PrintSentences(const titscr::About& about, std::string_view count, std::string_view name) {
   uint64_t n = 0;
   if (!ParseCount(count, n))
-    return BadUsage(about, "invalid number of sentences: '" + std::string(count) + "'");
-  if (const Outcome seed = CheckSeed(); !seed) {
-    std::cerr << about.name << ": " << Visible(seed.why()) << '\n';
-    return kBadSeedExit;
+    return titscr::BadUsage(about, "invalid number of sentences: '" + std::string(count) + "'");
+  if (const titscr::Outcome seed = titscr::CheckSeed(); !seed) {
+    std::cerr << about.name << ": " << titscr::Visible(seed.why()) << '\n';
+    return titscr::kBadSeedExit;
   }
   const std::string path = DataFileNamed(name);
   if (RefusedAsADevice(about, path)) return 1;
-  TextFile in;
+  titscr::TextFile in;
   in.Assign(path);
   if (!in.Reset()) {
-    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
+    std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << in.Reason()
+              << '\n';
     return 1;
   }
   std::string bytes;
   if (!ReadBounded(in, bytes)) {
-    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << TooLongForData()
+    std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << TooLongForData()
               << '\n';
     return 1;
   }
   if (!in.Ok()) {
-    std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
+    std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << in.Reason()
+              << '\n';
     return 1;
   }
   in.Close();
   State g;
   ParseData(bytes, g.is, g.sc);
   g.Recount();
-  Randomize();
+  titscr::Randomize();
   for (uint64_t i = 0; i < n; ++i)
-    if (!PrintLine(Sentence(g))) break;
-  if (const Outcome flushed = FlushOutput(); !flushed) {
+    if (!titscr::PrintLine(Sentence(g))) break;
+  if (const titscr::Outcome flushed = titscr::FlushOutput(); !flushed) {
     std::cerr << about.name << ": cannot write the sentences: " << flushed.why() << '\n';
     return 1;
   }
@@ -155,20 +157,23 @@ int PrintSentences(const About& about, std::string_view count, std::string_view 
 }  // namespace
 
 int CommandLine(const std::vector<std::string_view>& args) {
-  const About about = Blathermill();
-  if (AsksAbout(args)) return AnswerCommandLine(about, args);
-  const Result<GivenOptions> parsed = ParseOptions(
-      args, {{"--window"}, {"--sentences", Option::kValue, "needs a number and a data file"}});
-  if (!parsed) return BadUsage(about, parsed.why());
-  const GivenOptions& given = *parsed;
-  if (given.operands.size() > 1) return BadUsage(about, NotUnderstood(given.operands[1]));
+  const titscr::About about = Blathermill();
+  if (titscr::AsksAbout(args)) return titscr::AnswerCommandLine(about, args);
+  const titscr::Result<titscr::GivenOptions> parsed = titscr::ParseOptions(
+      args,
+      {{"--window"}, {"--sentences", titscr::Option::kValue, "needs a number and a data file"}});
+  if (!parsed) return titscr::BadUsage(about, parsed.why());
+  const titscr::GivenOptions& given = *parsed;
+  if (given.operands.size() > 1)
+    return titscr::BadUsage(about, titscr::NotUnderstood(given.operands[1]));
   const std::optional<std::string_view> file =
       given.operands.empty() ? std::nullopt : std::optional(given.operands[0]);
-  if (file && file->empty()) return BadUsage(about, "invalid data file name: ''");
+  if (file && file->empty()) return titscr::BadUsage(about, "invalid data file name: ''");
   if (const auto count = given.Value("--sentences")) {
-    if (!file) return BadUsage(about, "option '--sentences' needs a number and a data file");
+    if (!file)
+      return titscr::BadUsage(about, "option '--sentences' needs a number and a data file");
     if (given.Has("--window"))
-      return BadUsage(about, "option '--window' does not go with '--sentences'");
+      return titscr::BadUsage(about, "option '--window' does not go with '--sentences'");
     return PrintSentences(about, *count, *file);
   }
   std::string path;
@@ -176,16 +181,17 @@ int CommandLine(const std::vector<std::string_view>& args) {
     path = DataFileNamed(*file);
     if (RefusedAsADevice(about, path)) return 1;
     // Refused before the screen is taken, so that the line stays in sight.
-    TextFile in;
+    titscr::TextFile in;
     in.Assign(path);
     if (!in.Reset()) {
-      std::cerr << about.name << ": cannot read " << Visible(path) << ": " << in.Reason() << '\n';
+      std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << in.Reason()
+                << '\n';
       return 1;
     }
     in.Close();
   }
-  return Run([&path] { MainWith(path); },
-             given.Has("--window") ? Display::Window : Display::Automatic);
+  return titscr::Run([&path] { MainWith(path); },
+                     given.Has("--window") ? titscr::Display::Window : titscr::Display::Automatic);
 }
 
 }  // namespace blathermill

@@ -6,8 +6,6 @@
 
 namespace blathermill {
 
-using namespace titscr;
-
 namespace {
 
 // What one editor says and how long its entries are.
@@ -26,28 +24,29 @@ struct Texts {
 template <class T>
 void EditEntries(State& g, T& list, int16_t& count, const Texts& t) {
   for (;;) {
-    ClrScr();
-    Write("Number of items used:  ");
-    WriteLn(count);
-    WriteLn("Number of the items used:  ");
+    titscr::ClrScr();
+    titscr::Write("Number of items used:  ");
+    titscr::WriteLn(count);
+    titscr::WriteLn("Number of the items used:  ");
     for (int n = 1; n <= t.last; ++n) {
       if (IsFree(list[n])) continue;
-      Write(n);
-      Write(' ');
+      titscr::Write(n);
+      titscr::Write(' ');
     }
-    WriteLn();
+    titscr::WriteLn();
     int16_t number = 0;
-    NumQues("Which one do you want to add or edit?  (\"0\" to exit) ", t.numMsg, Nums(0, t.last),
-            number);
+    titscr::NumQues("Which one do you want to add or edit?  (\"0\" to exit) ", t.numMsg,
+                    titscr::Nums(0, t.last), number);
     if (number == 0) return;
     std::string& entry = list[number];
     if (!IsFree(entry)) {
-      Write(t.heading);
-      Write(number);
-      WriteLn(":");
-      WriteLn(entry);
+      titscr::Write(t.heading);
+      titscr::Write(number);
+      titscr::WriteLn(":");
+      titscr::WriteLn(entry);
       char ch = 0;
-      AnsQues("Do you want to Edit, Delete, or Ignore?  ", t.ansMsg, Chars("DEI"), ch);
+      titscr::AnsQues("Do you want to Edit, Delete, or Ignore?  ", t.ansMsg, titscr::Chars("DEI"),
+                      ch);
       if (ch == 'I') continue;
       if (ch == 'D') {
         entry = kFreeSlot;
@@ -57,17 +56,17 @@ void EditEntries(State& g, T& list, int16_t& count, const Texts& t) {
       }
       g.z = entry;
     } else {
-      Write(t.heading);
-      Write(number);
-      WriteLn(" doesn't exist");
+      titscr::Write(t.heading);
+      titscr::Write(number);
+      titscr::WriteLn(" doesn't exist");
       ++count;
       g.z.clear();
     }
-    WriteLn(t.typeLine);
-    WriteLn("Remember, if you want to change it, you'll have to retype it");
-    WriteLn(t.lengthLine);
-    WriteLn("Currently:");
-    Edit(1, WhereY(), t.editLen, g.z);
+    titscr::WriteLn(t.typeLine);
+    titscr::WriteLn("Remember, if you want to change it, you'll have to retype it");
+    titscr::WriteLn(t.lengthLine);
+    titscr::WriteLn("Currently:");
+    titscr::Edit(1, titscr::WhereY(), t.editLen, g.z);
     entry = g.z.substr(0, static_cast<std::size_t>(t.keep));
     g.modify = true;
     g.z.clear();

@@ -6,14 +6,12 @@
 
 namespace blathermill {
 
-using namespace titscr;
-
 namespace {
 
 // Finishes the copy file however the run ends, so that a break keeps the sentences shown so far.
 class CopyGuard {
  public:
-  explicit CopyGuard(TextFile& f) : f_(f) {}
+  explicit CopyGuard(titscr::TextFile& f) : f_(f) {}
   ~CopyGuard() {
     if (f_.IsOpen()) f_.Close();
   }
@@ -21,7 +19,7 @@ class CopyGuard {
   CopyGuard& operator=(const CopyGuard&) = delete;
 
  private:
-  TextFile& f_;
+  titscr::TextFile& f_;
 };
 
 }  // namespace
@@ -33,14 +31,14 @@ void Go(State& g, int16_t dt, char tf) {
 
   // Writes `t` on the screen and into the copy.
   auto Print = [&](std::string_view t) {
-    Write(t);
+    titscr::Write(t);
     if (copying) g.out.Write(t);
   };
 
   bool failed = false;  // the copy file failed and that has been reported
   if (copy) {
     std::string copy_name;
-    FileSave(copy_name, "", "Enter the full filename:  ");
+    titscr::FileSave(copy_name, "", "Enter the full filename:  ");
     g.out.Assign(copy_name);
     copying = g.out.Rewrite();
     if (!copying) {
@@ -50,10 +48,10 @@ void Go(State& g, int16_t dt, char tf) {
   }
 
   if (!failed) {
-    ClrScr();
+    titscr::ClrScr();
     for (;;) {
       Print(Sentence(g));
-      WriteLn();
+      titscr::WriteLn();
       if (copying) {
         g.out.WriteLn();
         // A full device shows at once, not after an hour of sentences.
@@ -63,18 +61,18 @@ void Go(State& g, int16_t dt, char tf) {
           break;
         }
       }
-      Delay(dt);
-      if (KeyPressed()) break;
+      titscr::Delay(dt);
+      if (titscr::KeyPressed()) break;
     }
   }
 
-  while (KeyPressed())
-    if (ReadKey() == 0) ReadKey();
+  while (titscr::KeyPressed())
+    if (titscr::ReadKey() == 0) titscr::ReadKey();
   if (g.out.IsOpen() && !g.out.Close() && !failed) ReportFailure("Could not write", g.out);
-  GotoXY(1, 25);
-  Write("Press a key to return to menu");
-  g.ch = ReadKey();
-  if (g.ch == 0) ReadKey();
+  titscr::GotoXY(1, 25);
+  titscr::Write("Press a key to return to menu");
+  g.ch = titscr::ReadKey();
+  if (g.ch == 0) titscr::ReadKey();
 }
 
 }  // namespace blathermill

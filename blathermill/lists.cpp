@@ -8,8 +8,6 @@
 
 namespace blathermill {
 
-using namespace titscr;
-
 void State::Clear() {
   for (int l = 1; l <= kLists; ++l)
     for (int e = 1; e <= kEntries; ++e) is[l][e] = kFreeSlot;
@@ -61,19 +59,19 @@ std::string FormatData(const Items& is, const SideComments& sc) {
   return out;
 }
 
-void ParseData(TextFile& in, Items& is, SideComments& sc) {
+void ParseData(titscr::TextFile& in, Items& is, SideComments& sc) {
   for (int l = 1; l <= kLists; ++l)
     for (int e = 1; e <= kEntries; ++e) is[l][e] = in.ReadLn(kEntryChars);
   for (int k = 1; k <= kSides; ++k) sc[k] = in.ReadLn(kSideChars);
 }
 
 void ParseData(std::string_view bytes, Items& is, SideComments& sc) {
-  TextFile in;
+  titscr::TextFile in;
   in.ResetFrom(bytes);
   ParseData(in, is, sc);
 }
 
-bool ReadBounded(TextFile& in, std::string& bytes) {
+bool ReadBounded(titscr::TextFile& in, std::string& bytes) {
   bytes.clear();
   for (int lines = 0; lines < kDataLines;) {
     const int c = in.ReadByte();
@@ -90,19 +88,19 @@ std::string TooLongForData() {
          " bytes)";
 }
 
-void ReportFailure(std::string_view what, const TextFile& f) {
+void ReportFailure(std::string_view what, const titscr::TextFile& f) {
   std::string line(what);
   line += " ";
-  line += Visible(f.Name(), EchoedOn::Screen);
+  line += titscr::Visible(f.Name(), titscr::EchoedOn::Screen);
   line += ":  ";
   line += f.Reason();
-  WriteLn(line);
+  titscr::WriteLn(line);
 }
 
 void PauseToRead() {
-  Write("Press any key to continue");
-  if (ReadKey() == 0) ReadKey();  // both codes of an extended key
-  WriteLn();
+  titscr::Write("Press any key to continue");
+  if (titscr::ReadKey() == 0) titscr::ReadKey();  // both codes of an extended key
+  titscr::WriteLn();
 }
 
 namespace {
@@ -113,11 +111,12 @@ bool KeepBeforeLoad(const State& g) {
   const Recovered r = KeepRecovery(FormatData(g.is, g.sc), g.fn);
   if (r.written) {
     const std::string typed = r.name.substr(0, r.name.size() - std::strlen(kDataExtension));
-    WriteLn("Unsaved changes written to " + Visible(r.name, EchoedOn::Screen) + " (load it as \"" +
-            Visible(typed, EchoedOn::Screen) + "\")");
+    titscr::WriteLn("Unsaved changes written to " +
+                    titscr::Visible(r.name, titscr::EchoedOn::Screen) + " (load it as \"" +
+                    titscr::Visible(typed, titscr::EchoedOn::Screen) + "\")");
   } else {
-    WriteLn("Not loaded: the unsaved changes could not be written to " +
-            Visible(r.name, EchoedOn::Screen) + ":  " + r.reason);
+    titscr::WriteLn("Not loaded: the unsaved changes could not be written to " +
+                    titscr::Visible(r.name, titscr::EchoedOn::Screen) + ":  " + r.reason);
   }
   PauseToRead();
   return r.written;
@@ -130,12 +129,12 @@ bool SaveData(State& g) {
   // the file that is current.
   std::string name = g.fn;
   if (g.fn.empty() || g.m == 8)
-    FileSave(name, kDataExtension, "Enter the filename without extension:  ");
+    titscr::FileSave(name, kDataExtension, "Enter the filename without extension:  ");
   g.out.Assign(name);
   bool ok = g.out.Rewrite();
   std::string data = FormatData(g.is, g.sc);
   if (ok) {
-    WriteLn("SAVING DATA!");
+    titscr::WriteLn("SAVING DATA!");
     g.out.Write(data);
     ok = g.out.Close();
   }
@@ -153,7 +152,7 @@ bool SaveData(State& g) {
 
 void LoadData(State& g) {
   std::string name;
-  FileLoad(name, kDataExtension);
+  titscr::FileLoad(name, kDataExtension);
   if (name == "0") {
     g.fn.clear();
     return;
@@ -168,17 +167,17 @@ void LoadNamed(State& g, const std::string& name) {
     PauseToRead();
     return;
   }
-  WriteLn("LOADING DATA!");
+  titscr::WriteLn("LOADING DATA!");
   // The name and the line in sight before the disk is read, however slow it is.
-  Delay(0);
+  titscr::Delay(0);
   // Read into a copy, so that a file that fails half way leaves the tables as they were; as far
   // as a data file goes, as the command line reads it.
   std::string bytes;
   const bool fits = ReadBounded(g.out, bytes);
   if (!g.out.Ok() || !fits) {
     if (g.out.Ok())
-      WriteLn("Could not load " + Visible(g.out.Name(), EchoedOn::Screen) + ":  " +
-              TooLongForData());
+      titscr::WriteLn("Could not load " + titscr::Visible(g.out.Name(), titscr::EchoedOn::Screen) +
+                      ":  " + TooLongForData());
     else
       ReportFailure("Could not load", g.out);
     g.out.Close();

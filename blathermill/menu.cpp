@@ -13,8 +13,6 @@
 
 namespace blathermill {
 
-using namespace titscr;
-
 namespace {
 
 constexpr const char* kMenu[] = {
@@ -34,7 +32,7 @@ constexpr const char* kMenu[] = {
     "14-   Quit",
 };
 
-const Charset kYesNo = Chars("NY");
+const titscr::Charset kYesNo = titscr::Chars("NY");
 
 // What the title screen tells a newcomer: where to begin, with the sample's name as the load
 // takes it when it fits the line, and the keys.
@@ -53,54 +51,54 @@ std::array<std::string, 4> TitleNotes() {
 // Shows the menu and reads a choice into `m`, showing the menu again under each wrong one.
 void Choose(State& g) {
   for (;;) {
-    WriteLn("Choose one of the following:");
-    WriteLn();
-    for (const char* line : kMenu) WriteLn(line);
+    titscr::WriteLn("Choose one of the following:");
+    titscr::WriteLn();
+    for (const char* line : kMenu) titscr::WriteLn(line);
     if (!g.fn.empty()) {
-      Write("File Loaded:  ");
-      WriteLn(g.fn);
+      titscr::Write("File Loaded:  ");
+      titscr::WriteLn(g.fn);
     }
-    WriteLn();
-    Write("Your Choice:  ");
+    titscr::WriteLn();
+    titscr::Write("Your Choice:  ");
     int16_t n = 0;
-    if (ReadLnNumber(n) && n >= 1 && n <= 14) {
+    if (titscr::ReadLnNumber(n) && n >= 1 && n <= 14) {
       g.m = n;
       return;
     }
-    WriteLn("Invalid Number!");
+    titscr::WriteLn("Invalid Number!");
   }
 }
 
 // Asks for the pace and the copy file, then runs the sentences.
 void StartSentences(State& g) {
-  WriteLn("Press any key to stop the sentences");
-  WriteLn("Delay Time:  1000 = 1 second");
+  titscr::WriteLn("Press any key to stop the sentences");
+  titscr::WriteLn("Delay Time:  1000 = 1 second");
   int16_t delay = 0;
   for (;;) {
-    Write("Enter delay time:  (100-10000) ");
-    if (ReadLnNumber(delay) && delay >= 100 && delay <= 10000) break;
-    WriteLn("Invalid number!");
+    titscr::Write("Enter delay time:  (100-10000) ");
+    if (titscr::ReadLnNumber(delay) && delay >= 100 && delay <= 10000) break;
+    titscr::WriteLn("Invalid number!");
   }
-  AnsQues("Do you want to have the data in a file also?  (Y/N) ", "Answer a Y or N please!", kYesNo,
-          g.ch);
+  titscr::AnsQues("Do you want to have the data in a file also?  (Y/N) ", "Answer a Y or N please!",
+                  kYesNo, g.ch);
   Go(g, delay, g.ch);
 }
 
 // Offers to save unsaved changes, then backs data files up.
 void Backup(State& g) {
   if (g.modify) {
-    WriteLn("You've made some changes to the current file!");
-    AnsQues("Save?  (Y/N) ", "Answer a Y or N please!", kYesNo, g.ch);
+    titscr::WriteLn("You've made some changes to the current file!");
+    titscr::AnsQues("Save?  (Y/N) ", "Answer a Y or N please!", kYesNo, g.ch);
     if (g.ch == 'Y') SaveData(g);
   }
-  BackupFiles(kDataExtension);
+  titscr::BackupFiles(kDataExtension);
 }
 
 // Ends the menu unless there are unsaved changes the user wants to keep.
 void Quit(State& g) {
   if (g.modify) {
-    WriteLn("Your changes haven't been saved!");
-    AnsQues("Are you sure?  (Y/N) ", "Answer a Y or N please!", kYesNo, g.ch);
+    titscr::WriteLn("Your changes haven't been saved!");
+    titscr::AnsQues("Are you sure?  (Y/N) ", "Answer a Y or N please!", kYesNo, g.ch);
   }
   if (!g.modify || g.ch == 'Y') g.m = 11;
 }
@@ -133,7 +131,7 @@ void Carry(State& g) {
     case 12:
       return Backup(g);
     case 13:
-      return ScreenSaver();
+      return titscr::ScreenSaver();
     case 14:
       return Quit(g);
   }
@@ -142,27 +140,28 @@ void Carry(State& g) {
 }  // namespace
 
 std::string SampleFile() {
-  const std::string home = ProgramFolder();
+  const std::string home = titscr::ProgramFolder();
   const std::string found =
-      home.empty() ? std::string() : FSearch(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
-  return found.empty() ? found : FExpand(found);
+      home.empty() ? std::string()
+                   : titscr::FSearch(home + "/" BLATHERMILL_DATA_FROM_BIN "/SAMPLE.BMD");
+  return found.empty() ? found : titscr::FExpand(found);
 }
 
 void Menu(State& g, const std::string& file) {
-  ClrScr();
-  SetTitleNotes(TitleNotes());
+  titscr::ClrScr();
+  titscr::SetTitleNotes(TitleNotes());
   bool evm = false;
-  PrintScreen("Blathermill", kCredit, release::kVersionNumber, false, evm);
+  titscr::PrintScreen("Blathermill", kCredit, release::kVersionNumber, false, evm);
   g.Clear();
   if (!file.empty()) LoadNamed(g, file);
   do {
-    ClrScr();
+    titscr::ClrScr();
     Choose(g);
     Carry(g);
   } while (g.m != 11);
-  ClrScr();
-  WriteLn("I hope you enjoyed the program.");
-  WriteLn("Have a nice life.");
+  titscr::ClrScr();
+  titscr::WriteLn("I hope you enjoyed the program.");
+  titscr::WriteLn("Have a nice life.");
 }
 
 void Main() {

@@ -11,8 +11,6 @@
 
 namespace blathermill {
 
-using namespace titscr;
-
 namespace {
 
 // The name part used when there is no current data file, or its own name cannot be used.
@@ -21,14 +19,14 @@ constexpr const char* kDefaultStem = "BLATHERMILL";
 constexpr int kMaxAttempts = 1000;
 
 // A data file's folder (with the closing "/", or empty) and its name without the extension.
-PathParts SplitDataName(const std::string& fn) {
-  PathParts parts = SplitPath(ResolveName(fn));
+titscr::PathParts SplitDataName(const std::string& fn) {
+  titscr::PathParts parts = titscr::SplitPath(titscr::ResolveName(fn));
   std::string& stem = parts.name;
   const std::size_t ext = std::strlen(kDataExtension);
   if (stem.size() >= ext) {
     bool same = true;
     for (std::size_t k = 0; k < ext; ++k)
-      same = same && UpCase(stem[stem.size() - ext + k]) == kDataExtension[k];
+      same = same && titscr::UpCase(stem[stem.size() - ext + k]) == kDataExtension[k];
     if (same) stem.resize(stem.size() - ext);
   }
   return parts;
@@ -41,8 +39,8 @@ constexpr std::size_t kTypedMax = 79 - std::string_view(kDataExtension).size();
 // `f`. The stem is cut so that the name, with the first `counted` characters of the folder before
 // it, stays one the load dialog takes. True when written; otherwise `f` names the file tried last
 // and keeps why it failed, or is untouched when no name fits.
-bool WriteInto(TextFile& f, const std::string& folder, std::size_t counted, const std::string& stem,
-               const std::string& data) {
+bool WriteInto(titscr::TextFile& f, const std::string& folder, std::size_t counted,
+               const std::string& stem, const std::string& data) {
   for (int n = 1; n <= kMaxAttempts; ++n) {
     const std::size_t suffix = RecoveryName({}, n).size() - std::strlen(kDataExtension);
     if (counted + suffix >= kTypedMax) return false;
@@ -64,7 +62,7 @@ std::string RecoveryName(const std::string& stem, int n) {
 }
 
 Recovered KeepRecovery(const std::string& data, const std::string& fn) {
-  const auto [folder, stem] = fn.empty() ? PathParts{{}, kDefaultStem} : SplitDataName(fn);
+  const auto [folder, stem] = fn.empty() ? titscr::PathParts{{}, kDefaultStem} : SplitDataName(fn);
   // Beside the data file first, then the current folder, then a short name there, then the
   // user's home folder. A name in the home folder is loaded from there, so its folder does not
   // count towards the length.
@@ -74,9 +72,9 @@ Recovered KeepRecovery(const std::string& data, const std::string& fn) {
   };
   std::vector<Place> places = {
       {folder, stem, false}, {std::string(), stem, false}, {std::string(), kDefaultStem, false}};
-  if (const std::string home = GetEnv("HOME"); !home.empty())
+  if (const std::string home = titscr::GetEnv("HOME"); !home.empty())
     places.push_back({home.back() == '/' ? home : home + '/', stem, true});
-  TextFile f;
+  titscr::TextFile f;
   std::vector<std::string> tried;
   for (const Place& p : places) {
     const std::string key = p.dir + '/' + p.name;
@@ -90,22 +88,23 @@ Recovered KeepRecovery(const std::string& data, const std::string& fn) {
 std::string WriteRecovery(const std::string& data, const std::string& fn) {
   const Recovered r = KeepRecovery(data, fn);
   if (!r.written)
-    return "blathermill: unsaved changes lost: cannot write " + FExpand(r.name) + ": " + r.reason;
-  const std::string shown = FExpand(r.name);
-  std::string typed = SplitPath(shown).name;
+    return "blathermill: unsaved changes lost: cannot write " + titscr::FExpand(r.name) + ": " +
+           r.reason;
+  const std::string shown = titscr::FExpand(r.name);
+  std::string typed = titscr::SplitPath(shown).name;
   typed.resize(typed.size() - std::strlen(kDataExtension));
   return "blathermill: unsaved changes written to " + shown + " (load it as \"" + typed +
          "\" in that folder)";
 }
 
 void RunKeepingChanges(State& g, const std::function<void(State&)>& program) {
-  OnAbandon(nullptr);
+  titscr::OnAbandon(nullptr);
   try {
     program(g);
-  } catch (const Halted& h) {
+  } catch (const titscr::Halted& h) {
     if (h.abandoned && g.modify) {
       // The tables go with the unwinding; the copy is written once the terminal is restored.
-      OnAbandon([data = FormatData(g.is, g.sc), fn = g.fn, done = false]() mutable {
+      titscr::OnAbandon([data = FormatData(g.is, g.sc), fn = g.fn, done = false]() mutable {
         if (done) return std::string();
         done = true;
         return WriteRecovery(data, fn);

@@ -4,16 +4,14 @@
 
 namespace blathermill {
 
-using namespace titscr;
-
 namespace {
 
 constexpr std::string_view kSubjectMarker = "(s)";
 
 // An entry number of `list`: a used one whenever the list has any.
 int Choose(const List& list, int16_t count) {
-  int n = Random(kEntries) + 1;
-  while (IsFree(list[n]) && count != 0) n = Random(kEntries) + 1;
+  int n = titscr::Random(kEntries) + 1;
+  while (IsFree(list[n]) && count != 0) n = titscr::Random(kEntries) + 1;
   return n;
 }
 
@@ -50,8 +48,8 @@ std::string Sentence(const State& g) {
   int side = 0;
   bool with_side = false;
   do {
-    side = Random(kSides) + 1;
-    with_side = Random(3) == 0;
+    side = titscr::Random(kSides) + 1;
+    with_side = titscr::Random(3) == 0;
   } while (with_side && IsFree(g.sc[side]));
 
   if (!IsFree(subject)) out += subject;
