@@ -58,8 +58,10 @@ TEST(Menu, TheTitleScreenNamesTheProgram) {
             "To begin, choose 10 (Load Data) and type a data file's name,");
   const std::string sample = SampleFile();
   ASSERT_TRUE(sample.ends_with("/SAMPLE.BMD")) << sample;
+  // A sample too deep in the folders to fit the title's line is pointed at, not cut.
+  const std::string such = "such as the sample: " + sample.substr(0, sample.size() - 4);
   EXPECT_EQ(Trim(hl::Text(15, 15, 65)),
-            "such as the sample: " + sample.substr(0, sample.size() - 4));
+            such.size() <= 64 ? such : "such as the sample that --help names.");
 }
 
 TEST(Menu, StartsWithEmptyListsAndTheFourteenEntries) {
