@@ -136,6 +136,36 @@ Rgb CellShade(const Shot& shot, const Wall& wall, int x, int y, bool glyph) {
   return best;
 }
 
+// What a screenshot of the probe's blocks shows wrong, colours `slack` off allowed: no wall of
+// twenty cells by three rows in the PC's cyan, pixel rows of it not wholly cyan (a seam), a
+// colour not the PC's own as a block or as a half block; "" when nothing.
+std::string WhatIsWrong(const Shot& shot, int slack) {
+  const Rgb cyan = FromHex(kPc[kCyan]);
+  const Wall wall = FindWall(shot, cyan, slack);
+  if (wall.right - wall.left + 1 < 20 * 8 || wall.bottom - wall.top + 1 < 3 * 16)
+    return "no wall of 20x3 cells in the PC's cyan, only " +
+           std::to_string(std::max(0, wall.right - wall.left + 1)) + "x" +
+           std::to_string(std::max(0, wall.bottom - wall.top + 1)) + " pixels";
+  std::ostringstream out;
+  for (int y = wall.top; y <= wall.bottom; ++y) {
+    int gaps = 0;
+    for (int px = wall.left; px <= wall.right; ++px)
+      gaps += Off(shot.at(px, y), cyan) <= slack ? 0 : 1;
+    if (gaps > 0) out << "pixel row " << y - wall.top << " of the wall: " << gaps << " not cyan\n";
+  }
+  for (int pc = 1; pc < 16; ++pc) {
+    if (pc == kCyan) continue;
+    const Rgb want = FromHex(kPc[pc]);
+    const Rgb block = CellShade(shot, wall, 2 * pc - 1, 5, false);
+    const Rgb half = CellShade(shot, wall, 2 * pc - 1, 7, true);
+    if (Off(block, want) > slack)
+      out << "colour " << pc << " as a block shows " << block << ", not " << want << "\n";
+    if (Off(half, want) > slack)
+      out << "colour " << pc << " as a half block shows " << half << ", not " << want << "\n";
+  }
+  return out.str();
+}
+
 class RealTerminalTest : public InProgramFolder<testing::TestWithParam<Case>> {};
 
 TEST_P(RealTerminalTest, ShowsThePcsColoursAndAWallWithoutSeams) {
@@ -168,50 +198,22 @@ TEST_P(RealTerminalTest, ShowsThePcsColoursAndAWallWithoutSeams) {
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }
-  const Rgb cyan = FromHex(kPc[kCyan]);
-  Shot shot;
-  Wall wall;
-  // The wall is up once it is its full height; a first frame may still be on its way.
+  // What the screen shows wrong, read again until nothing or the time is up: the terminal may
+  // still be starting or drawing.
+  std::string wrong;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < until) {
+  do {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    shot = x->Screenshot();
-    wall = FindWall(shot, cyan, c.slack);
-    if (wall.right - wall.left + 1 >= 20 * 8 && wall.bottom - wall.top + 1 >= 3 * 16) break;
-  }
+    wrong = WhatIsWrong(x->Screenshot(), c.slack);
+  } while (!wrong.empty() && std::chrono::steady_clock::now() < until);
   const std::string said = support::ReadBytes(env_file.string());
   const std::string traced = support::ReadBytes(trace.string());
-  ASSERT_GE(wall.right, 0) << "no wall in the PC's cyan; the terminal's environment:\n"
-                           << said << "the trace:\n"
-                           << traced;
+  EXPECT_EQ(wrong, "") << "the terminal's environment:\n" << said << "the trace:\n" << traced;
   EXPECT_NE(said.find(std::string("\nTERM=") + c.term + "\n"), std::string::npos)
       << "not TERM=" << c.term << ":\n"
       << said;
   if (c.as_over_ssh) {
     EXPECT_NE(traced.find("answer-identity 0;115;0: sixteen colours"), std::string::npos) << traced;
-  }
-  ASSERT_GE(wall.right - wall.left + 1, 20 * 8) << "the wall is not twenty cells wide";
-  ASSERT_GE(wall.bottom - wall.top + 1, 3 * 16) << "the wall is not three rows high";
-
-  std::string seams;
-  for (int y = wall.top; y <= wall.bottom; ++y) {
-    int gaps = 0;
-    for (int px = wall.left; px <= wall.right; ++px)
-      gaps += Off(shot.at(px, y), cyan) <= c.slack ? 0 : 1;
-    if (gaps > 0)
-      seams += " row " + std::to_string(y - wall.top) + " (" + std::to_string(gaps) + ")";
-  }
-  EXPECT_EQ(seams, "") << "pixel rows of the wall not wholly cyan";
-
-  for (int pc = 1; pc < 16; ++pc) {
-    if (pc == kCyan) continue;
-    const Rgb want = FromHex(kPc[pc]);
-    const Rgb block = CellShade(shot, wall, 2 * pc - 1, 5, false);
-    const Rgb half = CellShade(shot, wall, 2 * pc - 1, 7, true);
-    EXPECT_LE(Off(block, want), c.slack)
-        << "colour " << pc << " as a block shows " << block << ", not " << want;
-    EXPECT_LE(Off(half, want), c.slack)
-        << "colour " << pc << " as a half block shows " << half << ", not " << want;
   }
 }
 
