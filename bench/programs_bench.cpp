@@ -8,7 +8,9 @@
 // --terms: the terminal types to measure (default xterm-256color; all: the nine of the table in
 // the performance notes); "tmux:T" and "screen:T" run the programs inside a real tmux or GNU
 // screen that declares type T, itself in the emulated xterm-256color; "T+V" is type T with
-// XTERM_VERSION=V, as xterm tells its shell ("xterm+XTerm(379)"); "M:T/silent" has the terminal
+// XTERM_VERSION=V, as xterm tells its shell ("xterm+XTerm(379)"), "T+NAME=V" type T with NAME=V
+// in the environment, "T@P;V;C" type T in a terminal that answers "P;V;C" when asked who it is
+// ("xterm@0;115;0": cool-retro-term over ssh); "M:T/silent" has the terminal
 // around the multiplexer answer no colour query (as tmux 3.3a around GNU screen). --slow-link: also
 // run each program over a 9600-baud line (straight in the emulator only), waiting this long in each
 // state before the key that leaves it (default 0: not at all).
@@ -106,11 +108,25 @@ Column ColumnOf(const std::string& name) {
 }
 
 // Tells the program its terminal type `term`; "T+V" is type T in an xterm that exports
-// XTERM_VERSION=V to its shell, as xterm does ("xterm+XTerm(379)": xterm as Debian starts it).
+// XTERM_VERSION=V to its shell, as xterm does ("xterm+XTerm(379)": xterm as Debian starts it);
+// "T+NAME=V" is type T with NAME=V in the environment ("xterm+COLORTERM=truecolor":
+// cool-retro-term as it starts its shell); "T@P;V;C" is type T in a terminal that says it is
+// "P;V;C" when asked who it is ("xterm@0;115;0": cool-retro-term over ssh, where COLORTERM stays
+// behind).
 void SetTerm(e2e::Launch& l, const std::string& term) {
-  const auto plus = term.find('+');
-  l.term = term.substr(0, plus);
-  if (plus != std::string::npos) l.env.emplace_back("XTERM_VERSION", term.substr(plus + 1));
+  const auto at = term.find('@');
+  if (at != std::string::npos) l.identity = term.substr(at + 1);
+  const std::string type = term.substr(0, at);
+  const auto plus = type.find('+');
+  l.term = type.substr(0, plus);
+  if (plus == std::string::npos) return;
+  const std::string said = type.substr(plus + 1);
+  const auto equals = said.find('=');
+  if (equals == std::string::npos) {
+    l.env.emplace_back("XTERM_VERSION", said);
+  } else {
+    l.env.emplace_back(said.substr(0, equals), said.substr(equals + 1));
+  }
 }
 
 // Whether a column runs inside a real multiplexer.

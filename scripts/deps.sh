@@ -18,7 +18,10 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libvterm-
           libx11-dev console-setup-linux xdotool
           # the benchmark inside real multiplexers, the colour test in a real xterm, tmux play,
           # full blocks in st (whose font leaves seams between rows of them; DejaVu for its font)
-          tmux screen xvfb xterm xfonts-base x11-apps netpbm stterm fonts-dejavu-core "${web[@]}")
+          tmux screen xvfb xterm xfonts-base x11-apps netpbm stterm fonts-dejavu-core
+          # the colours and blocks in qterminal and cool-retro-term (OpenGL through Mesa's
+          # software renderer; its settings written with sqlite3)
+          qterminal cool-retro-term libgl1-mesa-dri sqlite3 "${web[@]}")
 # What ./run needs: the compiler and the terminal's curses, and for --window SDL2, zlib and
 # Xlib's headers to build it and the console fonts to run it.
 [ "${1:-}" = "--run-only" ] && packages=(g++ cmake ninja-build pkg-config libncurses-dev

@@ -6,7 +6,8 @@
 // that a test can compare the terminal with the model cell for cell. TITSCR_PROBE_IDLE holds a
 // number of milliseconds to spend polling KeyPressed before the keys are read.
 // TITSCR_PROBE_BLOCKS set: only a wall of full blocks, three rows of twenty in cyan at the top
-// left, until a key.
+// left, and under it every other colour as a full block (row 5) and as an upper half block
+// (row 7), colour c in column 2c-1, until a key.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -85,7 +86,8 @@ void Idle(int ms) {
   }
 }
 
-// Three rows of twenty cyan full blocks at the top left, on a cleared screen.
+// Three rows of twenty cyan full blocks at the top left, on a cleared screen, and the other
+// colours under them: a full block shows a colour as a background, a half block as a foreground.
 void WriteBlocks() {
   ClrScr();
   TextColor(Cyan);
@@ -93,7 +95,15 @@ void WriteBlocks() {
     GotoXY(1, y);
     Write(std::string(20, '\xDB'));
   }
-  GotoXY(1, 5);
+  for (int c = 1; c <= 15; ++c) {
+    if (c == Cyan) continue;
+    TextColor(c);
+    GotoXY(2 * c - 1, 5);
+    WriteGlyph('\xDB');
+    GotoXY(2 * c - 1, 7);
+    WriteGlyph('\xDF');
+  }
+  GotoXY(1, 9);
 }
 
 void Probe() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pty_session.h"
@@ -144,6 +145,58 @@ TEST_F(ProbeTest, ATypedCharacterWithoutACodeIsDropped) {
   s->Send("z");
   ASSERT_TRUE(ShowsModel(*s, 2));
   EXPECT_EQ(KeysShown(*s), "122");
+}
+
+TEST_F(ProbeTest, AnIdentityAnswerSplitAfterItsMarkIsNeverTakenForKeys) {
+  // TERM=xterm says eight colours, so the terminal is asked who it is: "ESC [ > 0" of the answer
+  // comes at once, the rest 150 ms later, past the escape timeout and the first frame's wait.
+  Launch l;
+  l.program = E2E_PROBE_PATH;
+  const auto trace = dir_ / "trace";
+  l.env = {{"TITSCR_PROBE_DUMP", DumpPath()}, {"TITSCR_TRACE", trace.string()}};
+  l.cwd = dir_.string();
+  l.term = "xterm";
+  PtySession s(l);
+  s.SplitAnswers(Ms(150), 4);
+  ASSERT_TRUE(ShowsModel(s, 1, Colours::EightAndBold));
+  const auto until = Clock::now() + Ms(500);
+  while (Clock::now() < until) s.Pump(Ms(10));
+  EXPECT_EQ(KeysShown(s), "");
+  s.Send("z");
+  ASSERT_TRUE(ShowsModel(s, 2, Colours::EightAndBold));
+  EXPECT_EQ(KeysShown(s), "122");
+  // The emulator's answer names no terminal known to take more colours: eight they stay.
+  EXPECT_NE(support::ReadBytes(trace.string()).find("answer-identity 0;100;0: its colours"),
+            std::string::npos)
+      << support::ReadBytes(trace.string());
+}
+
+TEST_F(ProbeTest, AnXtermOfEightColoursThatSaysItTakesMoreShowsThePcsOwnEvenWhenItSaysSoLate) {
+  // Konsole's kind with TERM=xterm (cool-retro-term over ssh); its answers on time, and 700 ms
+  // late, after the first frame went out in eight colours.
+  for (const Ms delay : {Ms(0), Ms(700)}) {
+    Launch l;
+    l.program = E2E_PROBE_PATH;
+    const auto trace = dir_ / ("trace" + std::to_string(delay.count()));
+    l.env = {{"TITSCR_PROBE_DUMP", DumpPath()}, {"TITSCR_TRACE", trace.string()}};
+    l.cwd = dir_.string();
+    l.term = "xterm";
+    l.identity = "0;115;0";
+    l.input_delay = delay;
+    PtySession s(l);
+    ASSERT_TRUE(ShowsModel(s, 1, Colours::Sixteen)) << "answer " << delay.count() << " ms late";
+    // "Colour  9" at the start of the second row, bright by its own colour and not by bold.
+    const EmulatedScreen::Shade nine = s.screen().ShadeOf(1, 2);
+    EXPECT_EQ(nine.index, -1) << "not a direct colour, answer " << delay.count() << " ms late";
+    EXPECT_EQ(std::tuple(nine.r, nine.g, nine.b), std::tuple(0x55, 0x55, 0xFF));
+    EXPECT_FALSE(s.screen().Bold(1, 2));
+    EXPECT_EQ(KeysShown(s), "");
+    // Late, the screen went out first as its entry says, then again.
+    const std::string traced = support::ReadBytes(trace.string());
+    const auto first_frame = traced.find("Colour"), answer = traced.find("answer-identity");
+    ASSERT_NE(answer, std::string::npos) << traced;
+    EXPECT_EQ(first_frame<answer, delay> Ms(0)) << traced;
+  }
 }
 
 struct WayOut {

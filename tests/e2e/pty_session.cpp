@@ -119,16 +119,18 @@ PtySession::PtySession(const Launch& launch)
   real_ = launch.real_terminal;
   if (real_ >= 0) answers_ = Answers::Dropped;
   // The emulator answers from inside Pump, so its few bytes go out without reading more output.
-  screen_.OnReply([this](std::string_view s) {
+  screen_.OnReply([this, identity = launch.identity](std::string_view reply) {
+    const bool who = reply.starts_with("\x1b[>") && reply.ends_with('c');
+    const std::string s = who && !identity.empty() ? "\x1b[>" + identity + "c" : std::string(reply);
     ++answers_made_;
     if (answers_ == Answers::Dropped) return;
     if (answers_ == Answers::Held) {
       held_answers_ += s;
       return;
     }
-    if (split_gap_ > Ms(0) && s.size() > 2) {
-      Queue(s.substr(0, 2));
-      Queue(s.substr(2), split_gap_);
+    if (split_gap_ > Ms(0) && s.size() > split_at_) {
+      Queue(s.substr(0, split_at_));
+      Queue(s.substr(split_at_), split_gap_);
       return;
     }
     Queue(s);

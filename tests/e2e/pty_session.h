@@ -59,6 +59,9 @@ struct Launch {
   // How long what the terminal sends (keys and answers) takes to reach the program, as over a
   // remote link.
   Ms input_delay{0};
+  // What the terminal says it is when asked (its secondary device attributes, "P;V;C"), in place
+  // of the emulator's own; empty: the emulator's.
+  std::string identity;
 };
 
 // How the program ended.
@@ -111,9 +114,12 @@ class PtySession {
   // never answers).
   enum class Answers { Given, Held, Dropped };
   void SetAnswers(Answers a);
-  // Sends each answer in two parts, its first two bytes at once and the rest `gap` later (zero:
-  // whole).
-  void SplitAnswers(Ms gap) { split_gap_ = gap; }
+  // Sends each answer longer than `at` bytes in two parts, its first `at` bytes at once and the
+  // rest `gap` later (zero: whole).
+  void SplitAnswers(Ms gap, std::size_t at = 2) {
+    split_gap_ = gap;
+    split_at_ = at;
+  }
   // The answers the terminal has made so far, given or not.
   int AnswersMade() const { return answers_made_; }
 
@@ -149,6 +155,7 @@ class PtySession {
   int real_ = -1;  // the real terminal's connection, or -1
   Ms input_delay_{0};
   Ms split_gap_{0};
+  std::size_t split_at_ = 2;
   // Bytes on their way to the program, with when they arrive, in order.
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> in_flight_;
 };

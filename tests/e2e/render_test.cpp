@@ -14,6 +14,7 @@
 
 #include "background.h"
 #include "console.h"
+#include "identity.h"
 #include "screen.h"
 #include "screen_vs_model.h"
 
@@ -265,6 +266,61 @@ TEST(RendererShades, AnXtermOfEightColoursByItsEntrySaysWhatItTakes) {
         << (c.sty ? " in screen" : "");
 }
 
+TEST(RendererShades, AnXtermOfEightColoursIsAskedWhoItIsAndItsAnswerSaysWhatItTakes) {
+  using titscr::Shades;
+  struct Asked {
+    const char *term, *tmux, *sty;
+    bool asked;
+  };
+  const Asked asked[] = {
+      {"xterm", nullptr, nullptr, true},
+      {"xterm-color", "", "", true},
+      // A multiplexer would answer for itself, not for the terminal around it.
+      {"xterm", "/tmp/tmux-0/default,1,0", nullptr, false},
+      {"xterm", nullptr, "1234.pts-0.host", false},
+      {"screen", nullptr, nullptr, false},
+      {"linux", nullptr, nullptr, false},
+      {"vt100", nullptr, nullptr, false},
+      {nullptr, nullptr, nullptr, false},
+  };
+  for (const Asked& a : asked)
+    EXPECT_EQ(titscr::WorthAskingWho(a.term, a.tmux, a.sty), a.asked)
+        << (a.term ? a.term : "(no TERM)") << (a.tmux ? " TMUX" : "") << (a.sty ? " STY" : "");
+  struct Answer {
+    int type, version, cartridge;
+    std::optional<Shades> shades;
+  };
+  const Answer answers[] = {
+      {41, 379, 0, Shades::Cube},    // xterm, Debian 12's
+      {41, 201, 0, Shades::Cube},    // an older xterm
+      {0, 115, 0, Shades::Direct},   // Konsole, qterminal, cool-retro-term
+      {41, 0, 0, std::nullopt},      // no patch: not xterm's own answer
+      {0, 100, 0, std::nullopt},     // libvterm
+      {0, 115, 1, std::nullopt},     // not Konsole's
+      {1, 115, 0, std::nullopt},     // a VT220
+      {65, 7600, 1, std::nullopt},   // VTE, whose types say 256 colours anyway
+      {83, 40900, 0, std::nullopt},  // GNU screen
+      {-1, -1, -1, std::nullopt},    // nothing said
+  };
+  for (const Answer& a : answers)
+    EXPECT_EQ(titscr::ShadesAnswered(a.type, a.version, a.cartridge), a.shades)
+        << a.type << ";" << a.version << ";" << a.cartridge;
+  // Only the answer to the question put counts, once; the theme's own colours when asked for.
+  const titscr::KeyDecoder::Answer::Who konsole{0, 115, 0};
+  titscr::IdentityProbe unasked;
+  EXPECT_EQ(unasked.Take(konsole), std::nullopt);
+  titscr::IdentityProbe probe;
+  probe.Asked(false);
+  EXPECT_EQ(probe.Take(konsole), Shades::Direct);
+  EXPECT_EQ(probe.Take(konsole), std::nullopt);
+  titscr::IdentityProbe themed;
+  themed.Asked(true);
+  EXPECT_EQ(themed.Take(konsole), Shades::Terminal);
+  titscr::IdentityProbe unknown;
+  unknown.Asked(false);
+  EXPECT_EQ(unknown.Take({0, 100, 0}), std::nullopt);
+}
+
 TEST(RendererShades, EachColourShowsAsThePcsOwnWhereTheTerminalCanShowIt) {
   constexpr uint32_t kPc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -399,6 +455,34 @@ TEST(TerminalTraits, ColorFgBgNamesADarkOrLightBackgroundOrNothing) {
   for (const auto& [value, dark] : cases)
     EXPECT_EQ(titscr::BackgroundProbe::DarkByColorFgBg(value), dark)
         << "COLORFGBG=" << (value ? value : "(unset)");
+}
+
+TEST(RendererReplay, SixteenColoursLearntAfterEightArePaintedOverInThePcsOwn) {
+  titscr::Renderer r(titscr::TermCaps::Of("xterm"));
+  EmulatedScreen e(80, 25);
+  titscr::Screen s;
+  for (int pc = 1; pc < 16; ++pc) {
+    s.SetAttr(static_cast<uint8_t>(pc));
+    s.MoveTo(1, pc);
+    s.PutText("a line \xDB\xDB in its colour");
+  }
+  Show(r, s, e, true);
+  ASSERT_TRUE(ShowsModel(e, s, Colours::EightAndBold));
+  EXPECT_TRUE(e.Bold(1, 9));  // bright by bold, as eight colours show it
+  EXPECT_TRUE(r.TakeShades(titscr::Shades::Direct));
+  Show(r, s, e);
+  EXPECT_TRUE(ShowsModel(e, s, Colours::Sixteen));
+  for (int pc = 1; pc < 16; ++pc) {
+    const EmulatedScreen::Shade fg = e.ShadeOf(1, pc), block = e.ShadeOf(8, pc, true);
+    EXPECT_EQ(fg.index, -1) << "colour " << pc << " is not a direct colour";
+    EXPECT_EQ(block.index, -1) << "colour " << pc << "'s block is not a direct colour";
+    EXPECT_FALSE(e.Bold(1, pc)) << "colour " << pc;
+  }
+  // Told again, or told on a terminal whose entry has sixteen already: nothing changes.
+  EXPECT_FALSE(r.TakeShades(titscr::Shades::Cube));
+  EXPECT_EQ(Show(r, s, e), "");
+  titscr::Renderer sixteen(titscr::TermCaps::Of("xterm-256color"));
+  EXPECT_FALSE(sixteen.TakeShades(titscr::Shades::Direct));
 }
 
 TEST(RendererReplay, ADefaultBackgroundFoundLightAfterAllIsPaintedOverInBlack) {

@@ -3,11 +3,7 @@
 // in the theme's), and the theme's dark grey background standing for black. The harness reads
 // the same output through its emulator to know when the board is up, and xterm itself answers
 // the program's queries.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,34 +14,18 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "program_folder.h"
 #include "pty_session.h"
 #include "roll_off.h"
+#include "x_display.h"
 
 namespace e2e {
 namespace {
-
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-  bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
-  bool operator==(const Rgb& o) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
-  return os << buf;
-}
-
-Rgb FromHex(unsigned v) {
-  return {static_cast<int>(v >> 16), static_cast<int>(v >> 8 & 255), static_cast<int>(v & 255)};
-}
 
 // The theme: a dark grey background like konsole's DarkPastels and sixteen colours far from the
 // PC's, by ANSI number (brown's and yellow's nearly alike, as in many themes).
@@ -54,75 +34,11 @@ constexpr unsigned kTheme[16] = {0x3f3f3f, 0xd27070, 0x60b48a, 0xdfaf8f, 0x7090c
                                  0x8cd0d3, 0xdcdccc, 0x709080, 0xdca3a3, 0x72d5a3, 0xf0dfaf,
                                  0x94bff3, 0xec93d3, 0x93e0e3, 0xe8e8d8};
 
-// A process started with its own arguments; killed and reaped when it goes.
-class Child {
- public:
-  Child() = default;
-  Child(const std::vector<std::string>& argv, const std::vector<int>& keep,
-        const std::vector<std::pair<std::string, std::string>>& env) {
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ > 0) return;
-    for (int fd : keep) fcntl(fd, F_SETFD, 0);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  Child(Child&& o) noexcept : pid_(std::exchange(o.pid_, -1)) {}
-  Child& operator=(Child&& o) noexcept {
-    std::swap(pid_, o.pid_);
-    return *this;
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Reads one line from a descriptor, waiting at most `ms`.
-std::string ReadLine(int fd, int ms) {
-  std::string line;
-  char c = 0;
-  while (line.empty() || line.back() != '\n') {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0 || read(fd, &c, 1) != 1) break;
-    line += c;
-  }
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
-// A picture of a window: its pixels, row by row.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<Rgb> pixels;
-  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
 // An X server of its own and an xterm on it, 80x25 cells of a fixed font without border or
 // scroll bar, whose connection to the program is a socket the harness holds.
 class RealXterm {
  public:
   explicit RealXterm(const std::vector<std::string>& resources) {
-    int display_pipe[2];
-    if (pipe(display_pipe) != 0) throw std::runtime_error("no pipe");
-    x_ = Child({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
-                "1024x768x24", "-nolisten", "tcp"},
-               {display_pipe[1]}, {});
-    close(display_pipe[1]);
-    display_ = ":" + ReadLine(display_pipe[0], 10000);
-    close(display_pipe[0]);
-    if (display_ == ":") throw std::runtime_error("Xvfb did not start (package xvfb)");
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
       throw std::runtime_error("no socket pair");
@@ -133,7 +49,7 @@ class RealXterm {
         "-u8",       "-b",
         "0",         "+sb"};
     for (const auto& r : resources) argv.insert(argv.end(), {"-xrm", r});
-    term_ = Child(argv, {pair[1]}, {{"DISPLAY", display_}, {"LANG", "C.UTF-8"}});
+    term_ = Child(argv, {pair[1]}, {{"DISPLAY", x_.name()}, {"LANG", "C.UTF-8"}});
     close(pair[1]);
     fd_ = pair[0];
     // The first thing xterm sends in this mode is its window's id.
@@ -147,33 +63,12 @@ class RealXterm {
   int fd() const { return fd_; }
 
   // The window as it shows now.
-  Picture Screenshot() const {
-    const std::string command =
-        "xwd -silent -display " + display_ + " -id 0x" + window_ + " | xwdtopnm 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run xwd");
-    std::string data;
-    char buf[65536];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) data.append(buf, n);
-    std::istringstream header(data);
-    std::string magic;
-    Picture p;
-    int max = 0;
-    header >> magic >> p.width >> p.height >> max;
-    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
-    const auto count = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-    if (magic != "P6" || max != 255 || data.size() < start + 3 * count)
-      throw std::runtime_error("no picture from xwd and xwdtopnm (packages x11-apps, netpbm)");
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto* px = reinterpret_cast<const unsigned char*>(data.data() + start + 3 * i);
-      p.pixels.push_back({px[0], px[1], px[2]});
-    }
-    return p;
-  }
+  Shot Screenshot() const { return x_.Screenshot(window_); }
 
  private:
-  Child x_, term_;
-  std::string display_, window_;
+  XDisplay x_;
+  Child term_;
+  std::string window_;
   int fd_ = -1;
 };
 
@@ -183,56 +78,25 @@ class RealSt {
  public:
   RealSt(const std::vector<std::string>& argv,
          const std::vector<std::pair<std::string, std::string>>& env) {
-    int display_pipe[2];
-    if (pipe(display_pipe) != 0) throw std::runtime_error("no pipe");
-    x_ = Child({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
-                "1024x768x24", "-nolisten", "tcp"},
-               {display_pipe[1]}, {});
-    close(display_pipe[1]);
-    display_ = ":" + ReadLine(display_pipe[0], 10000);
-    close(display_pipe[0]);
-    if (display_ == ":") throw std::runtime_error("Xvfb did not start (package xvfb)");
     std::vector<std::string> st = {"st", "-g", "80x25", "-f", "DejaVu Sans Mono:pixelsize=20",
                                    "-e"};
     st.insert(st.end(), argv.begin(), argv.end());
     auto all = env;
-    all.insert(all.end(), {{"DISPLAY", display_}, {"LANG", "C.UTF-8"}});
+    all.insert(all.end(), {{"DISPLAY", x_.name()}, {"LANG", "C.UTF-8"}});
     term_ = Child(st, {}, all);
   }
 
   // The whole screen as it shows now.
-  Picture Screenshot() const {
-    const std::string command =
-        "xwd -silent -root -display " + display_ + " | xwdtopnm 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run xwd");
-    std::string data;
-    char buf[65536];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) data.append(buf, n);
-    std::istringstream header(data);
-    std::string magic;
-    Picture p;
-    int max = 0;
-    header >> magic >> p.width >> p.height >> max;
-    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
-    const auto count = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-    if (magic != "P6" || max != 255 || data.size() < start + 3 * count)
-      throw std::runtime_error("no picture from xwd and xwdtopnm (packages x11-apps, netpbm)");
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto* px = reinterpret_cast<const unsigned char*>(data.data() + start + 3 * i);
-      p.pixels.push_back({px[0], px[1], px[2]});
-    }
-    return p;
-  }
+  Shot Screenshot() const { return x_.Screenshot(); }
 
  private:
-  Child x_, term_;
-  std::string display_;
+  XDisplay x_;
+  Child term_;
 };
 
 // The pixels of cell (x, y) of an 80x25 window, counted by colour; the cells stand in the
 // middle of whatever border the window has.
-std::map<Rgb, int> CellColours(const Picture& p, int x, int y) {
+std::map<Rgb, int> CellColours(const Shot& p, int x, int y) {
   const int w = p.width / 80, h = p.height / 25;
   const int left = p.width % 80 / 2, top = p.height % 25 / 2;
   std::map<Rgb, int> count;
@@ -242,16 +106,12 @@ std::map<Rgb, int> CellColours(const Picture& p, int x, int y) {
 }
 
 // The colour a cell's glyph is drawn in: its most common colour other than the background.
-Rgb GlyphColour(const Picture& p, int x, int y, const Rgb& background) {
+Rgb GlyphColour(const Shot& p, int x, int y, const Rgb& background) {
   Rgb best = background;
   int most = 0;
   for (const auto& [colour, n] : CellColours(p, x, y))
     if (!(colour == background) && n > most) best = colour, most = n;
   return best;
-}
-
-int Off(const Rgb& a, const Rgb& b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
 // A small board: a corridor of dots from the Gobrik start, a pad at its end, a green wall under
@@ -348,7 +208,7 @@ TEST_P(XtermColoursTest, TheBoardShowsItsColoursOnAThemedXterm) {
                             {"the Gobrik", 2, 2, 14, 11},
                             {"a ghost", gobrik == 1 ? 5 : 3, 4, 12, 9}};
   const bool own = GetParam().titscr_palette != nullptr;
-  const Picture shot = xterm->Screenshot();
+  const Shot shot = xterm->Screenshot();
   ASSERT_TRUE(shot.width / 80 == 10 && shot.height / 25 == 20)
       << "not 80x25 cells of 10x20 pixels: " << shot.width << "x" << shot.height;
   // A dark grey theme stands for black: the board's blanks show the theme's own background.
@@ -383,7 +243,7 @@ TEST(StBlocks, AWallOfFullBlocksShowsNoSeamBetweenItsRows) {
   // table's nearest to the PC's, st-256color's).
   const Rgb cyan = FromHex(0x00afaf);
   int left = 0, right = -1, top = 0, bottom = -1;
-  Picture shot;
+  Shot shot;
   for (int tries = 0; tries < 50 && right < 0; ++tries) {
     usleep(100'000);
     shot = st->Screenshot();
@@ -413,7 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Palette{"ThePcsOwn", nullptr}, Palette{"TheThemesOwn", "terminal"},
                     // Debian's xterm starts its shell with TERM=xterm,
                     // whose entry says eight colours.
-                    Palette{"ThePcsOwnAsDebianStartsIt", nullptr, "xterm", true}),
+                    Palette{"ThePcsOwnAsDebianStartsIt", nullptr, "xterm", true},
+                    // Over ssh TERM goes along and XTERM_VERSION stays behind: xterm's answer
+                    // to who it is says what it takes.
+                    Palette{"ThePcsOwnAsDebianStartsItOverSsh", nullptr, "xterm", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

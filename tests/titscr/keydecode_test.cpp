@@ -229,6 +229,48 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersOutOfTheKeys) {
   EXPECT_DOUBLE_EQ(got[0].colour.b, 1.0);
 }
 
+TEST(KeyDecoderTest, TakesWhoTheTerminalSaysItIsOutOfTheKeys) {
+  using Who = KeyDecoder::Answer::Who;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int> who;  // type, version, cartridge; empty: no identity
+  };
+  const Case cases[] = {
+      {"Konsole's kind", "\x1b[>0;115;0c", {0, 115, 0}},
+      {"xterm", "\x1b[>41;379;0c", {41, 379, 0}},
+      {"VTE", "\x1b[>65;7600;1c", {65, 7600, 1}},
+      {"numbers left out", "\x1b[>1c", {1, -1, -1}},
+      {"none at all", "\x1b[>c", {-1, -1, -1}},
+      {"a fourth number", "\x1b[>1;2;3;4c", {1, 2, 3}},
+      {"a huge number", "\x1b[>0;99999999c", {0, 100000, -1}},
+      {"the primary attributes", "\x1b[?64;1;2;6;22c", {}},
+      {"not a number", "\x1b[>0:1c", {}},
+      {"too long to be one", "\x1b[>0;1;2;3;4;5;6;7;8;9c", {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool split : {false, true}) {
+      KeyDecoder d;
+      std::string keys;
+      if (split) {
+        for (char b : "x" + c.bytes + "y") d.Feed(std::string_view(&b, 1), keys);
+      } else {
+        d.Feed("x" + c.bytes + "y", keys);
+      }
+      EXPECT_EQ(keys, "xy") << c.what;
+      const auto got = d.TakeAnswers();
+      if (c.who.empty()) {
+        EXPECT_TRUE(got.empty()) << c.what;
+        continue;
+      }
+      ASSERT_EQ(got.size(), 1u) << c.what;
+      ASSERT_EQ(got[0].kind, Kind::Identity) << c.what;
+      const Who& w = got[0].who;
+      EXPECT_EQ((std::vector<int>{w.type, w.version, w.cartridge}), c.who) << c.what;
+    }
+  }
+}
+
 TEST(KeyDecoderTest, HandsAnswersOnInTheOrderTheyCame) {
   // GNU screen answers the status query before the colour query that went out first; keys
   // typed meanwhile stay keys, whichever answer they fall between.
@@ -295,13 +337,16 @@ TEST(KeyDecoderTest, EscapeWaitsForTheTimeoutOrTheRestOfItsSequence) {
 
 TEST(KeyDecoderTest, KnowsWhichUnfinishedBytesMayStillBecomeAnAnswer) {
   // What the terminal backend holds past the escape timeout while an answer is owed: the start
-  // of a status or colour answer, and nothing that can only be a key.
+  // of a status, colour or identity answer (CSI >, digits and semicolons), and nothing that can
+  // only be a key.
   const std::pair<std::string, bool> cases[] = {
       {"\x1b", true},      {"\x1b[", true},          {"\x1b[0", true},
       {"\x1b[3", true},    {"\x1b]11;rgb:1e", true}, {"\x1b]11;rgb:1e\x1b", true},
+      {"\x1b[>", true},    {"\x1b[>0;11", true},     {"\x1b[>41;", true},
       {"", false},         {"\x1b[1", false},        {"\x1b[0;", false},
       {"\x1b[00", false},  {"\x1b[?", false},        {"\x1bO", false},
       {"\x1bP1$r", false}, {"\xc3", false},          {"\x1b[0n", false},
+      {"\x1b[>0?", false}, {"\x1b[>0;1 ", false},    {"\x1b[>0;115;0c", false},
   };
   for (const auto& [bytes, may] : cases) {
     KeyDecoder d;

@@ -184,8 +184,11 @@ bool KeyDecoder::MayBeAnswer() const {
     case State::Esc:
       return true;
     case State::Csi:
-      return !overflow_ && !intermediate_ &&
-             (nparams_ == 0 || (nparams_ == 1 && (params_[0] == '0' || params_[0] == '3')));
+      if (overflow_ || intermediate_) return false;
+      if (nparams_ > 0 && params_[0] == '>')
+        return std::all_of(params_.begin() + 1, params_.begin() + nparams_,
+                           [](char c) { return c == ';' || (c >= '0' && c <= '9'); });
+      return nparams_ == 0 || (nparams_ == 1 && (params_[0] == '0' || params_[0] == '3'));
     case State::String:
     case State::StringEsc:
       return osc_;
@@ -332,6 +335,7 @@ void KeyDecoder::Csi(uint8_t b, std::string& keys) {
 
 void KeyDecoder::CsiFinal(uint8_t final_byte, std::string& keys) {
   if (overflow_ || intermediate_) return;
+  if (final_byte == 'c' && nparams_ > 0 && params_[0] == '>') return Identity();
   if (nparams_ > 0 && params_[0] >= '<') return;  // private replies such as mouse reports
   // Only the first number matters; a modifier after ";" gives the plain key.
   int n = -1;
@@ -356,6 +360,23 @@ void KeyDecoder::CsiFinal(uint8_t final_byte, std::string& keys) {
       break;
   }
   if (code) Extended(code, keys);
+}
+
+void KeyDecoder::Identity() {
+  Answer::Who who;
+  int* const fields[] = {&who.type, &who.version, &who.cartridge};
+  std::size_t field = 0;
+  for (std::size_t i = 1; i < nparams_; ++i) {
+    const char c = params_[i];
+    if (c == ';') {
+      if (++field == std::size(fields)) break;  // a fourth number: nothing of ours
+      continue;
+    }
+    if (c < '0' || c > '9') return;  // no identity
+    int& v = *fields[field];
+    v = std::min((v < 0 ? 0 : v * 10) + (c - '0'), 100000);
+  }
+  Keep({Answer::Kind::Identity, {}, who});
 }
 
 void KeyDecoder::Ss3(uint8_t b, std::string& keys) {

@@ -3,8 +3,8 @@
 // their code page 437 byte, extended keys as 0 followed by the scan code. It knows the escape
 // sequences of the common terminals (xterm, vt100/220, rxvt, the Linux console) and takes typed
 // UTF-8. It has no clock: the caller says when the escape timeout has passed. The terminal's
-// answers to the backend's status and colour queries are taken out of the input and handed on as
-// typed answers in the order they came, never queued as keys.
+// answers to the backend's status, colour and identity queries are taken out of the input and
+// handed on as typed answers in the order they came, never queued as keys.
 //
 // Failure: none; bytes that make no key (an unknown sequence, broken UTF-8) are dropped.
 #pragma once
@@ -37,8 +37,8 @@ class KeyDecoder {
   // Whether bytes wait for what follows them, so that Timeout would change something.
   bool Pending() const { return state_ != State::Ground; }
   // Whether the bytes waiting could begin one of the answers (ESC, CSI with nothing but a 0 or
-  // a 3, an OSC string): while an answer is owed they must wait past the escape timeout, or a
-  // split answer would turn into keys.
+  // a 3, CSI > with digits and semicolons, an OSC string): while an answer is owed they must wait
+  // past the escape timeout, or a split answer would turn into keys.
   bool MayBeAnswer() const;
 
   // A colour as a terminal reports it, each component from 0 to 1.
@@ -50,9 +50,15 @@ class KeyDecoder {
     enum class Kind {
       Status,      // a device status report ("CSI 0 n", or "CSI 3 n" from a faulty terminal)
       Background,  // the default background colour ("OSC 11 ; rgb:R/G/B")
+      Identity,    // who the terminal is ("CSI > type ; version ; cartridge c")
+    };
+    // The numbers of an identity answer; -1 for one it leaves out.
+    struct Who {
+      int type = -1, version = -1, cartridge = -1;
     };
     Kind kind;
     Rgb colour{};  // for Background
+    Who who{};     // for Identity
   };
   // The most answers kept until taken; a terminal sending more is sending nonsense.
   static constexpr std::size_t kMaxAnswers = 256;
@@ -69,6 +75,8 @@ class KeyDecoder {
   void Csi(uint8_t b, std::string& keys);
   // The key a finished CSI sequence stands for, if any.
   void CsiFinal(uint8_t final_byte, std::string& keys);
+  // Takes the identity answer the finished CSI sequence's parameters hold.
+  void Identity();
   void Ss3(uint8_t b, std::string& keys);
   void LinuxFn(uint8_t b, std::string& keys);
   void Utf8(uint8_t b, std::string& keys);

@@ -83,6 +83,14 @@ void TerminalLink::TakeAnswers() {
       trace_.Event("answer-colour", !dark ? "not asked for" : *dark ? "dark" : "light");
       continue;
     }
+    if (a.kind == KeyDecoder::Answer::Kind::Identity) {
+      const auto shades = identity_.Take(a.who);
+      // Sixteen colours after the first frame went out in eight: the whole screen goes again.
+      if (shades && renderer_.TakeShades(*shades)) behind_ = true;
+      trace_.Event("answer-identity", a.who.type, ";", a.who.version, ";", a.who.cartridge,
+                   shades ? ": sixteen colours" : ": its colours as its entry says");
+      continue;
+    }
     const Pacer::Taken t = pacer_.Answered(MicrosNow());
     if (t == Pacer::Taken::Late) {
       trace_.Event("answer-status", "late, owed ", pacer_.owed());

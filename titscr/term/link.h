@@ -1,9 +1,9 @@
 // Internal header, not installed.
 // The line to the terminal and what comes back on it: frames sent the paced way, each ended with a
 // device status query that the pacer waits on; the bytes that must go whatever the line's state
-// sent at once; and the terminal's answers (status answers to the pacer, the background colour to
-// the renderer) taken out of the input, waited for where one is owed so that none reaches the
-// keys or the shell.
+// sent at once; and the terminal's answers (status answers to the pacer, the background colour and
+// what the terminal's identity says of its colours to the renderer) taken out of the input, waited
+// for where one is owed so that none reaches the keys or the shell.
 //
 // Failure: none of its own: a terminal that takes nothing has its bytes abandoned (see
 // TerminalOutput), one that never answers is paced without answers (see Pacer).
@@ -15,6 +15,7 @@
 
 #include "background.h"
 #include "delivery.h"
+#include "identity.h"
 #include "input.h"
 #include "output.h"
 #include "pacer.h"
@@ -43,6 +44,7 @@ class TerminalLink {
   TerminalOutput& output() { return out_; }
   Pacer& pacer() { return pacer_; }
   BackgroundProbe& background() { return background_; }
+  IdentityProbe& identity() { return identity_; }
 
   // The paced way out: writes `bytes` (after what Prefix left to send) followed by the status
   // query, unless the terminal does not answer it, and tells the pacer; with `query_alone`, the
@@ -58,8 +60,8 @@ class TerminalLink {
   // Counts the query out as lost once its fallback has passed; for a terminal that never answers,
   // tells the pacer what the driver still holds.
   void ExpireQuery();
-  // Takes the answers the input found: the status answers to the pacer, the colour to the
-  // renderer.
+  // Takes the answers the input found: the status answers to the pacer, the colour and the
+  // shades the identity gives to the renderer.
   void TakeAnswers();
   // Reads input until every status query is answered (and with `colour`, the colour query too)
   // or `deadline` (milliseconds) passes; keys are held in the delivery and nothing is thrown, for
@@ -100,6 +102,7 @@ class TerminalLink {
   TerminalOutput out_;
   Pacer pacer_;
   BackgroundProbe background_;
+  IdentityProbe identity_;
   std::string prefix_;
   bool behind_ = false;
 };

@@ -47,6 +47,19 @@ const std::array<std::string, 256>& Glyphs() {
 }  // namespace
 
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
+  NameColours();
+  Unknown();
+}
+
+bool Renderer::TakeShades(Shades shades) {
+  if (caps_.palette != Palette::EightAndBold) return false;
+  caps_ = caps_.Taking(shades);
+  NameColours();
+  Unknown();
+  return true;
+}
+
+void Renderer::NameColours() {
   const Shades shades = caps_.palette == Palette::Sixteen ? caps_.shades : Shades::Terminal;
   for (int pc = 0; pc < 16; ++pc) {
     const int bright = caps_.palette == Palette::Sixteen ? pc & 8 : 0;
@@ -60,7 +73,6 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
   black_ = shades == Shades::Direct ? DirectColour(48, 0)
            : shades == Shades::Cube ? Expand(caps_.setab, kCubeOfPc[0])
                                     : Expand(caps_.setab, 0);
-  Unknown();
 }
 
 void Renderer::Unknown() {

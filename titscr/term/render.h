@@ -36,6 +36,10 @@ class Renderer {
   // be light after all, what was erased in it shows light: every cell is then unknown, so that
   // the next frame writes them all (returns true).
   bool SetDarkDefault(bool dark);
+  // The terminal's entry said eight colours, and the terminal said afterwards that it takes
+  // sixteen in `shades` (see IdentityProbe): what it shows is then unknown, so that the next
+  // frame writes every cell in them (returns true). Nothing on any other terminal.
+  bool TakeShades(Shades shades);
   // Whether the terminal erases in the pen's background (so black erases cost no answer).
   bool ErasesInPen() const { return caps_.bce; }
   // Appends the bytes that make the terminal show `s`: with `whole`, from a cleared terminal;
@@ -75,6 +79,8 @@ class Renderer {
 
   // Marks every cell, the pen and the cursor unknown.
   void Unknown();
+  // Fills the control strings of the colours from the caps.
+  void NameColours();
   // What of a colour the terminal can show.
   uint8_t Look(uint8_t attr) const;
   // Whether a cell is drawn solid (see kSolid): a full block, not blinking, in a colour the

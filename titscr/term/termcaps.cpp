@@ -70,8 +70,7 @@ Shades ChosenShades(Shades offered, const char* term, const char* colorterm, con
 
 std::optional<Shades> ShadesSaid(const char* term, const char* xterm_version, const char* colorterm,
                                  const char* tmux, const char* sty) {
-  const auto set = [](const char* v) { return v && *v; };
-  if (!term || std::strncmp(term, "xterm", 5) != 0 || set(tmux) || set(sty)) return std::nullopt;
+  if (!WorthAskingWho(term, tmux, sty)) return std::nullopt;
   if (colorterm &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
     return Shades::Direct;
@@ -79,6 +78,17 @@ std::optional<Shades> ShadesSaid(const char* term, const char* xterm_version, co
   if (!xterm_version || std::sscanf(xterm_version, "XTerm(%d)", &patch) != 1 || patch <= 0)
     return std::nullopt;
   return Shades::Cube;
+}
+
+bool WorthAskingWho(const char* term, const char* tmux, const char* sty) {
+  const auto set = [](const char* v) { return v && *v; };
+  return term && std::strncmp(term, "xterm", 5) == 0 && !set(tmux) && !set(sty);
+}
+
+std::optional<Shades> ShadesAnswered(int type, int version, int cartridge) {
+  if (type == 41 && version > 0) return Shades::Cube;
+  if (type == 0 && version == 115 && cartridge == 0) return Shades::Direct;
+  return std::nullopt;
 }
 
 bool InsideTmux(const char* term, const char* tmux, const char* sty) {
@@ -139,12 +149,8 @@ TermCaps TermCaps::InUse(const char* term) {
   // colours are named by their own control strings, which the entry's cannot name.
   if (caps.palette == Palette::EightAndBold) {
     if (const auto said =
-            ShadesSaid(term, std::getenv("XTERM_VERSION"), std::getenv("COLORTERM"), tmux, sty)) {
-      caps.palette = Palette::Sixteen;
-      caps.shades = *said;
-      caps.setaf = "\x1b[38;5;%p1%dm";
-      caps.setab = "\x1b[48;5;%p1%dm";
-    }
+            ShadesSaid(term, std::getenv("XTERM_VERSION"), std::getenv("COLORTERM"), tmux, sty))
+      caps = caps.Taking(*said);
   }
   // Any value but an empty one asks for no colour (no-color.org).
   if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color)
@@ -152,6 +158,15 @@ TermCaps TermCaps::InUse(const char* term) {
   caps.shades =
       ChosenShades(caps.shades, term, std::getenv("COLORTERM"), std::getenv("TITSCR_PALETTE"));
   return caps;
+}
+
+TermCaps TermCaps::Taking(Shades shades) const {
+  TermCaps c = *this;
+  c.palette = Palette::Sixteen;
+  c.shades = shades;
+  c.setaf = "\x1b[38;5;%p1%dm";
+  c.setab = "\x1b[48;5;%p1%dm";
+  return c;
 }
 
 TermCaps TermCaps::Of(const char* term) {

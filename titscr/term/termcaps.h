@@ -45,6 +45,18 @@ Shades ChosenShades(Shades offered, const char* term, const char* colorterm, con
 std::optional<Shades> ShadesSaid(const char* term, const char* xterm_version, const char* colorterm,
                                  const char* tmux, const char* sty);
 
+// Whether to ask the terminal who it is (its secondary device attributes) where its entry says
+// eight colours and the environment says nothing more (see ShadesSaid): an xterm type outside a
+// multiplexer, whose answer would be the multiplexer's. Over ssh or sudo, TERM goes along while
+// XTERM_VERSION and COLORTERM stay behind. Null for a variable that is not set.
+bool WorthAskingWho(const char* term, const char* tmux, const char* sty);
+
+// The shades a terminal takes by its answer to that question ("CSI > type ; version ; cartridge
+// c"), for the answers of terminals seen to take more than eight colours: xterm (41, its patch)
+// the 256-colour table, as on xterm-256color; the terminals built on Konsole's emulation, which
+// answer "0;115;0" (Konsole, qterminal, cool-retro-term), direct colour. Nothing for any other.
+std::optional<Shades> ShadesAnswered(int type, int version, int cartridge);
+
 // Whether the terminal is tmux, which erases in the pen's background although its entries (tmux*,
 // screen*) do not say so: TERM tmux*, or screen* with TMUX set. Not where STY is set too, for
 // GNU screen, which erases in its default background, may then be the one closest to the program.
@@ -66,6 +78,11 @@ struct TermCaps {
   std::string cup, clear, el, sgr0, bold, blink, setaf, setab, csr, indn, ind, cr, cub1, cuu1, cuf,
       cub, cuu, cud, hpa, vpa, rmam, smam, bel, smcup;
   std::string smul, rev;  // underline and reverse, which stand in for blue without colours
+
+  // These caps with sixteen colours in `shades`, for a terminal whose entry says eight but which
+  // takes more by its own word: its colours are named by their own control strings, which the
+  // entry's cannot name.
+  TermCaps Taking(Shades shades) const;
 
   // The strings and palette of the terminal curses has set up (the current terminfo entry).
   static TermCaps Load();

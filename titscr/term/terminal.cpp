@@ -35,8 +35,8 @@
 #include <utility>
 
 #include "backend.h"
-#include "halt.h"
 #include "delivery.h"
+#include "halt.h"
 #include "handlers.h"
 #include "input.h"
 #include "jobcontrol.h"
@@ -199,6 +199,12 @@ Outcome Terminal::Open() {
   in_tmux_ = tmux && *tmux;
   dark_when_silent_ = BackgroundProbe::DarkWhenSilent(term, tmux, std::getenv("STY"));
   std::string queries;
+  // Eight colours by the entry and nothing more said: the terminal's identity may say more.
+  if (caps.palette == Palette::EightAndBold && WorthAskingWho(term, tmux, std::getenv("STY"))) {
+    queries += IdentityProbe::kQuery;
+    const char* palette = std::getenv("TITSCR_PALETTE");
+    link_.identity().Asked(palette && std::strcmp(palette, "terminal") == 0);
+  }
   if (BackgroundProbe::WorthAsking(caps)) {
     queries += BackgroundProbe::kQuery;
     link_.background().Asked();
