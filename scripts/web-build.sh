@@ -16,16 +16,17 @@ native="$here/build/release"
 if [ ! -f "$native/build.ninja" ]; then
   quietly cmake -S "$here" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTITSCR_TESTS=OFF
 fi
-quietly cmake --build "$native" --target make_page_font make_icon
+quietly cmake --build "$native" --target make_page_font make_icon make_blink_mask
 assets="$here/build/web-assets"
 mkdir -p "$assets/icons"
+# Each rewritten only when it changed, so that an up-to-date page is not built again.
+renew() {
+  if cmp -s "$1.new" "$1"; then rm "$1.new"; else mv "$1.new" "$1"; fi
+}
 "$native/titscr/window/make_page_font" "$assets/page_font.inc.new"
-# Rewritten only when it changed, so that an up-to-date page is not built again.
-if cmp -s "$assets/page_font.inc.new" "$assets/page_font.inc"; then
-  rm "$assets/page_font.inc.new"
-else
-  mv "$assets/page_font.inc.new" "$assets/page_font.inc"
-fi
+renew "$assets/page_font.inc"
+"$native/titscr/window/make_blink_mask" "$assets/blink-mask.png.new"
+renew "$assets/blink-mask.png"
 for icon in gobrikboard:192 gobrikboard:512 blathermill:192; do
   png="$assets/icons/${icon%%:*}-${icon##*:}.png"
   [ -f "$png" ] || "$native/titscr/window/make_icon" "${icon%%:*}" "${icon##*:}" "$png"
@@ -35,10 +36,11 @@ for d in /usr/share/nodejs /usr/lib/nodejs; do
   if [ -d "$d/acorn" ]; then export NODE_PATH="$d${NODE_PATH:+:$NODE_PATH}"; break; fi
 done
 web="$here/build/web"
-if [ ! -f "$web/build.ninja" ]; then
+# Configured again when a tree made before the blink mask does not name it.
+if [ ! -f "$web/build.ninja" ] || ! grep -q '^TITSCR_PAGE_BLINK:FILEPATH=.' "$web/CMakeCache.txt"; then
   quietly emcmake cmake -S "$here" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTITSCR_WERROR=ON -DTITSCR_PAGE_FONT="$assets/page_font.inc" \
-    -DTITSCR_PAGE_ICONS="$assets/icons"
+    -DTITSCR_PAGE_ICONS="$assets/icons" -DTITSCR_PAGE_BLINK="$assets/blink-mask.png"
 fi
 quietly cmake --build "$web" -j "${TITSCR_JOBS:-6}"
 echo "$web/site"

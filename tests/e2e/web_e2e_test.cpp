@@ -16,6 +16,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "game.h"
 #include "headless.h"
@@ -24,6 +26,7 @@
 #include "menu.h"
 #include "pcfont.h"
 #include "picture.h"
+#include "raster.h"
 #include "resume.h"
 #include "support/scratch_folder.h"
 #include "tape.h"
@@ -149,6 +152,58 @@ TEST_F(PageE2e, TheGameShowsItsModelCellForCellAndAnAlteredCellIsNamed) {
   altered.PutGlyph('#');
   altered.MoveTo(model.x(), model.y());
   EXPECT_EQ(e2e::Mismatches(pic, altered, font_), "1 cells differ: (70,20) byte 35 colour 12;");
+}
+
+// Whether cell (x, y) of `pic` shows the model's cell in `phase`.
+bool ShowsIn(const e2e::Picture& pic, const titscr::Screen& model, int x, int y,
+             titscr::Phase phase, const titscr::PcFont& font) {
+  uint32_t want[titscr::kCellWidth * titscr::kCellHeight];
+  titscr::RasteriseCell(model.at(x, y), model.x() == x && model.y() == y, phase, font, want,
+                        titscr::kCellWidth);
+  for (int gy = 0; gy < titscr::kCellHeight; ++gy)
+    for (int gx = 0; gx < titscr::kCellWidth; ++gx)
+      if (pic.px[static_cast<std::size_t>(((y - 1) * titscr::kCellHeight + gy) * pic.w +
+                                          (x - 1) * titscr::kCellWidth + gx)] !=
+          (want[gy * titscr::kCellWidth + gx] & 0xFFFFFF))
+        return false;
+  return true;
+}
+
+// The blink as a person sees it, the page playing it by itself over the canvas: every screenshot
+// of the screen is the model in the window's phases, cell for cell, the pellets all in the same
+// phase at a time; and the cursor turns twice as often as the text, as one clock turns both, so
+// that each pair of their phases is seen.
+TEST_F(PageE2e, TheBlinkIsSeenInTheWindowsPhasesThePelletsInStep) {
+  constexpr int kShots = 32;  // about two cycles, each pair of phases lasting a few shots
+  std::string said;
+  ASSERT_TRUE(Drive(std::string(R"({"open": "?program=gobrikboard&seed=42"},)") +
+                        std::string(kGameToFirstMove) + R"(, {"shots": )" + std::to_string(kShots) +
+                        R"(, "name": "shot"})",
+                    said))
+      << said;
+  const titscr::Screen model = Headless(gobrik::Game, kGameKeys);
+  std::vector<std::pair<int, int>> pellets;
+  for (int y = 1; y <= model.rows(); ++y)
+    for (int x = 1; x <= titscr::Screen::kCols; ++x)
+      if ((model.at(x, y).attr & titscr::Blink) && !(x == model.x() && y == model.y()))
+        pellets.emplace_back(x, y);
+  ASSERT_FALSE(pellets.empty()) << hl::Dump();
+  bool seen[2][2] = {};  // [text shown][cursor shown]
+  for (int i = 0; i < kShots; ++i) {
+    const e2e::Picture pic = Picture("shot" + std::to_string(i));
+    ASSERT_EQ(e2e::Mismatches(pic, model, font_), "") << "shot " << i;
+    const bool text = ShowsIn(pic, model, pellets[0].first, pellets[0].second, {true, true}, font_);
+    for (const auto& [x, y] : pellets)
+      EXPECT_EQ(ShowsIn(pic, model, x, y, {true, true}, font_), text)
+          << "shot " << i << ": the pellet at " << x << "," << y << " out of step";
+    const bool under = ShowsIn(pic, model, model.x(), model.y(), {true, true}, font_) ||
+                       ShowsIn(pic, model, model.x(), model.y(), {false, true}, font_);
+    seen[text][under] = true;
+  }
+  for (bool text : {true, false})
+    for (bool under : {true, false})
+      EXPECT_TRUE(seen[text][under])
+          << "never seen: text shown " << text << ", cursor shown " << under;
 }
 
 TEST_F(PageE2e, BlathermillShowsItsModelAfterLoadingTheSample) {

@@ -10,7 +10,9 @@
 // type (text), press (a key name), layoutKey (a key of another layout: its value, "code" the
 // physical key), tap (a selector, by touch), click (a selector), settle (the
 // program waiting for a key alone, nothing queued, for a moment), wait (ms), picture (a
-// file name: the canvas's pixels as "RGBA W H\n" and the bytes), text (a selector: its text into
+// file name: the canvas's pixels as "RGBA W H\n" and the bytes), shots (how many: screenshots of
+// the canvas's place on the screen, the blink's layers over it included, one after another, as
+// pictures "NAME0" on, NAME the step's "name"), text (a selector: its text into
 // the results), export (a file's name in the files list, "to" a path), import (a path, or a file
 // made up as {"name", "data" in base64}), fill (a selector, "with" text), reload, close (the tab,
 // as a person closes it), offline (true or false), initScript (run in every page before its own
@@ -18,6 +20,7 @@
 import {readFile, writeFile} from 'node:fs/promises';
 import {join} from 'node:path';
 import {launch} from './browser.mjs';
+import {readPng} from './png.mjs';
 import {serve} from '../../scripts/serve.mjs';
 
 const script = JSON.parse(await readFile(process.argv[2], 'utf8'));
@@ -103,6 +106,17 @@ try {
       });
       await writeFile(join(script.out, step.picture),
                       Buffer.concat([Buffer.from(`RGBA ${w} ${h}\n`), Buffer.from(data, 'base64')]));
+    } else if ('shots' in step) {
+      // What a person sees there: the canvas's box in whole pixels, as the page shows it.
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('canvas').getBoundingClientRect();
+        return {x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height)};
+      });
+      for (let i = 0; i < step.shots; ++i) {
+        const {w, h, rgba} = readPng(await page.screenshot({clip: box}));
+        await writeFile(join(script.out, step.name + i),
+                        Buffer.concat([Buffer.from(`RGBA ${w} ${h}\n`), rgba]));
+      }
     } else if ('text' in step) {
       results.push(await page.textContent(step.text));
     } else if ('eval' in step) {

@@ -47,6 +47,27 @@ TEST(Raster, ScalingCopiesEachPixelIntoItsSquareAndClips) {
   EXPECT_EQ(std::count(part.begin(), part.end(), 9u), 26);
 }
 
+TEST(Raster, TheBlinksCycleIsItsStretchesBetweenTurnsInOrder) {
+  uint64_t at = 0;
+  Phase last{};
+  for (const BlinkStretch& s : BlinkCycle()) {
+    ASSERT_GT(s.ms, 0u);
+    // No turn within a stretch, a turn at each stretch's end.
+    EXPECT_EQ(PhaseAfter(at), s.phase) << at;
+    EXPECT_EQ(PhaseAfter(at + s.ms - 1), s.phase) << at;
+    if (at > 0) {
+      EXPECT_FALSE(s.phase == last) << at;
+    }
+    EXPECT_EQ(NextBlinkTurn(at), at + s.ms);
+    last = s.phase;
+    at += s.ms;
+  }
+  // The whole cycle: both phases back where they began.
+  EXPECT_EQ(at, 2 * kTextBlinkMs);
+  EXPECT_EQ(PhaseAfter(at), BlinkCycle()[0].phase);
+  EXPECT_EQ(BlinkCycle()[0].phase, (Phase{true, true}));
+}
+
 TEST(ScreenTextCopy, RowsAsUtf8WithoutTrailingBlanks) {
   Screen s;
   s.PutText("A\xdb\x82");  // A, full block, é

@@ -45,6 +45,22 @@ constexpr uint64_t NextBlinkTurn(uint64_t ms) {
   return (ms / kCursorBlinkMs + 1) * kCursorBlinkMs;
 }
 
+// One stretch of the blink in which neither phase turns.
+struct BlinkStretch {
+  Phase phase;
+  uint64_t ms = 0;  // how long it lasts
+};
+// The blink's whole cycle (both phases back where they began) as the stretches between its turns,
+// from the start: what a page that blinks by itself, without the program, plays again and again.
+constexpr int kBlinkStretches = static_cast<int>(2 * kTextBlinkMs / kCursorBlinkMs);
+constexpr std::array<BlinkStretch, kBlinkStretches> BlinkCycle() {
+  std::array<BlinkStretch, kBlinkStretches> cycle{};
+  for (int i = 0; i < kBlinkStretches; ++i)
+    cycle[static_cast<std::size_t>(i)] = {PhaseAfter(static_cast<uint64_t>(i) * kCursorBlinkMs),
+                                          kCursorBlinkMs};
+  return cycle;
+}
+
 // The size in pixels of a model with `rows` rows.
 constexpr int CanvasWidth() {
   return Screen::kCols * kCellWidth;

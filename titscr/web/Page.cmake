@@ -11,7 +11,8 @@ if(NOT EXISTS "${TITSCR_PAGE_FONT}")
 endif()
 configure_file("${TITSCR_PAGE_FONT}" "${CMAKE_CURRENT_BINARY_DIR}/web/page_font.inc" COPYONLY)
 
-add_library(titscr_web OBJECT web/page_device.cpp web/page_font.cpp web/page_keys.cpp)
+add_library(titscr_web OBJECT web/page_device.cpp web/page_font.cpp web/page_keys.cpp
+                              web/page_layers.cpp)
 target_include_directories(titscr_web PRIVATE ${TITSCR_PUBLIC} ${TITSCR_WEB_DIR} ${TITSCR_SCREEN}
                                               ${TITSCR_SYS} ${CMAKE_CURRENT_BINARY_DIR}/web)
 set_property(SOURCE console/run.cpp APPEND PROPERTY INCLUDE_DIRECTORIES ${TITSCR_WEB_DIR})

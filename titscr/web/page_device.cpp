@@ -12,6 +12,7 @@
 #include "page.h"
 #include "page_font.h"
 #include "page_keys.h"
+#include "page_layers.h"
 #include "screen_codes.h"
 
 namespace titscr {
@@ -25,9 +26,16 @@ EM_JS(void, titscr_page_open, (), { Module.page.open(); });
 EM_JS(void, titscr_page_draw, (const uint8_t* rgba, int w, int h, int x, int y, int bw, int bh), {
   Module.page.draw(HEAPU8, rgba, w, h, x, y, bw, bh);
 });
+// The cursor's scan lines: `rgba`'s pixels, bw x bh, at (x, y) on the canvas.
+EM_JS(void, titscr_page_cursor, (const uint8_t* rgba, int x, int y, int bw, int bh), {
+  Module.page.cursor(HEAPU8, rgba, x, y, bw, bh);
+});
+// The boxes over the blinking cells: `n` of them at `boxes`, each x, y, w, h and 0xRRGGBB.
+EM_JS(void, titscr_page_blinks, (const int32_t* boxes, int n), {
+  Module.page.blinks(HEAP32, boxes >> 2, n);
+});
 EM_JS(void, titscr_page_bell, (int n), { Module.page.bell(n); });
 EM_JS(void, titscr_page_close, (int ended), { Module.page.close(!!ended); });
-EM_JS(int, titscr_page_visible, (), { return Module.page.visible() ? 1 : 0; });
 // The next event's key value into `buf`: its length, -1 when there is none, -2 for the hang-up.
 EM_JS(int, titscr_page_take, (char* buf, int size), {
   var e = Module.page.take();
@@ -52,8 +60,6 @@ std::unique_ptr<DeviceBackend> MakePage() {
 Outcome PageDevice::Open() {
   const int w = CanvasWidth(), h = CanvasHeight(Screen::kMaxRows);
   canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kOpaque);
-  rgba_.assign(canvas_.size() * 4, 0);
-  epoch_ = Now();
   titscr_page_open();
   open_ = true;
   return Outcome::Ok();
@@ -66,55 +72,68 @@ void PageDevice::Close(const Screen* last) {
   titscr_page_close(last != nullptr);
 }
 
-Phase PageDevice::PhaseAt(uint64_t now) const {
-  return PhaseAfter(now - epoch_);
-}
-
-uint64_t PageDevice::NextBlinkWake(uint64_t now) const {
-  if (!drawn_ || !titscr_page_visible()) return UINT64_MAX;
-  return epoch_ + NextBlinkTurn(now - epoch_);
+// Copies the box (bx, by) bw x bh of `px` (`pitch` pixels a row, 0xAARRGGBB) into `rgba_` as
+// the page's image data takes it, and gives its start.
+const uint8_t* PageDevice::Rgba(const uint32_t* px, int pitch, int bx, int by, int bw, int bh) {
+  rgba_.resize(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4);
+  uint8_t* out = rgba_.data();
+  for (int py = by; py < by + bh; ++py)
+    for (int x = bx; x < bx + bw; ++x) {
+      const uint32_t v = px[static_cast<std::size_t>(py) * static_cast<std::size_t>(pitch) +
+                            static_cast<std::size_t>(x)];
+      *out++ = static_cast<uint8_t>(v >> 16);
+      *out++ = static_cast<uint8_t>(v >> 8);
+      *out++ = static_cast<uint8_t>(v);
+      *out++ = static_cast<uint8_t>(v >> 24);
+    }
+  return rgba_.data();
 }
 
 void PageDevice::Draw(const Screen& s, bool whole) {
-  const Phase now = PhaseAt(Now());
   whole = whole || !drawn_ || s.rows() != shown_.rows();
-  const bool text_turned = now.text_shown != phase_.text_shown;
-  const bool cursor_turned = now.cursor_shown != phase_.cursor_shown;
-  const bool cursor_moved = s.x() != shown_.x() || s.y() != shown_.y();
+  const int w = CanvasWidth(), h = CanvasHeight(s.rows());
   // The box of cells drawn anew, 1-based and inclusive.
   int left = Screen::kCols + 1, right = 0, top = s.rows() + 1, bottom = 0;
+  bool blink_touched = whole;  // a blinking cell changed, or began or stopped blinking
   for (int y = 1; y <= s.rows(); ++y)
     for (int x = 1; x <= Screen::kCols; ++x) {
       const Cell& c = s.at(x, y);
-      const bool at_cursor = (x == s.x() && y == s.y()) || (x == shown_.x() && y == shown_.y());
-      const bool changed = whole || !(c == shown_.at(x, y)) || (text_turned && (c.attr & Blink)) ||
-                           (at_cursor && (cursor_turned || cursor_moved));
-      if (!changed) continue;
-      RasteriseAt(s, x, y, now, PageFont(), canvas_.data());
+      if (!whole && c == shown_.at(x, y)) continue;
+      blink_touched = blink_touched || (c.attr & Blink) || (shown_.at(x, y).attr & Blink);
+      RasteriseCanvasCell(c, PageFont(),
+                          canvas_.data() + static_cast<std::ptrdiff_t>(y - 1) * kCellHeight * w +
+                              (x - 1) * kCellWidth,
+                          w);
       left = std::min(left, x);
       right = std::max(right, x);
       top = std::min(top, y);
       bottom = std::max(bottom, y);
     }
   shown_ = s;
-  phase_ = now;
   drawn_ = true;
-  if (right == 0) return;
-  const int w = CanvasWidth(), h = CanvasHeight(s.rows());
-  const int bx = (left - 1) * kCellWidth, by = (top - 1) * kCellHeight;
-  const int bw = (right - left + 1) * kCellWidth, bh = (bottom - top + 1) * kCellHeight;
-  // The box alone goes to the page, as image data of its own size: a blink is one cell's pixels.
-  uint8_t* out = rgba_.data();
-  for (int py = by; py < by + bh; ++py)
-    for (int px = bx; px < bx + bw; ++px) {
-      const uint32_t v = canvas_[static_cast<std::size_t>(py) * static_cast<std::size_t>(w) +
-                                 static_cast<std::size_t>(px)];
-      *out++ = static_cast<uint8_t>(v >> 16);
-      *out++ = static_cast<uint8_t>(v >> 8);
-      *out++ = static_cast<uint8_t>(v);
-      *out++ = 0xFF;
+  if (right != 0) {
+    // The box alone goes to the page, as image data of its own size.
+    const int bx = (left - 1) * kCellWidth, by = (top - 1) * kCellHeight;
+    const int bw = (right - left + 1) * kCellWidth, bh = (bottom - top + 1) * kCellHeight;
+    titscr_page_draw(Rgba(canvas_.data(), w, bx, by, bw, bh), w, h, bx, by, bw, bh);
+  }
+  if (blink_touched) {
+    std::vector<BlinkBox> boxes = BlinkBoxes(s, PageFont());
+    if (whole || boxes != blinks_) {
+      blinks_ = std::move(boxes);
+      std::vector<int32_t> flat;
+      flat.reserve(blinks_.size() * 5);
+      for (const BlinkBox& b : blinks_)
+        flat.insert(flat.end(), {b.x, b.y, b.w, b.h, static_cast<int32_t>(b.colour & 0xFFFFFF)});
+      titscr_page_blinks(flat.data(), static_cast<int>(blinks_.size()));
     }
-  titscr_page_draw(rgba_.data(), w, h, bx, by, bw, bh);
+  }
+  const CursorLines cursor = CursorOf(s, PageFont());
+  if (whole || !(cursor == cursor_)) {
+    cursor_ = cursor;
+    titscr_page_cursor(Rgba(cursor_.px.data(), kCellWidth, 0, 0, kCellWidth, kCursorLines),
+                       cursor_.x, cursor_.y, kCellWidth, kCursorLines);
+  }
 }
 
 void PageDevice::Present(Screen& s) {
@@ -136,22 +155,19 @@ void PageDevice::Take(std::deque<char>& keys) {
 }
 
 void PageDevice::Wait(int ms, Screen& s, std::deque<char>& keys) {
-  (void)s;  // the page shows the model as presented; the blink needs no newer one
+  (void)s;  // the page shows the model as presented, and the browser plays the blink by itself
   const uint64_t end = ms < 0 ? UINT64_MAX : Now() + static_cast<uint64_t>(ms);
   const std::size_t before = keys.size();
   bool looked = false;  // a wait of no time still takes the events once
   for (;;) {
     Take(keys);
-    if (drawn_ && !(PhaseAt(Now()) == phase_) && titscr_page_visible()) Draw(shown_, false);
     if (keys.size() != before) return;
     const uint64_t now = Now();
     if (now >= end && looked) return;
     looked = true;
-    const uint64_t until = std::min(end, NextBlinkWake(now));
-    const int span =
-        until == UINT64_MAX
-            ? -1
-            : static_cast<int>(std::min<uint64_t>(until - std::min(until, now), 60000));
+    const int span = end == UINT64_MAX
+                         ? -1
+                         : static_cast<int>(std::min<uint64_t>(end - std::min(end, now), 60000));
     titscr_page_sleep(span, ms < 0);
   }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "page_layers.h"
 #include "raster.h"
 #include "screen.h"
 
@@ -33,21 +34,20 @@ class PageDevice final : public DeviceBackend {
   uint64_t ClockSeed() override;
 
  private:
-  // The phases of the blinking things at `now`.
-  Phase PhaseAt(uint64_t now) const;
-  // When the wait next wakes by itself for the blink after `now` (UINT64_MAX: it does not).
-  uint64_t NextBlinkWake(uint64_t now) const;
-  // Draws the changed cells of `s` (every cell when `whole`) and hands them to the canvas.
+  // Draws the changed cells of `s` (every cell when `whole`) and hands them to the canvas, and
+  // the blinking cells' boxes and the cursor's scan lines to the page when they changed.
   void Draw(const Screen& s, bool whole);
+  // The box (bx, by) bw x bh of `px`, `pitch` pixels a row, as the page's image data takes it.
+  const uint8_t* Rgba(const uint32_t* px, int pitch, int bx, int by, int bw, int bh);
   // Takes the page's events into `keys`; may end the program.
   void Take(std::deque<char>& keys);
 
   Screen shown_;        // the model as last presented
   bool drawn_ = false;  // shown_ is on the canvas
-  Phase phase_;         // the phases the canvas was drawn in
-  uint64_t epoch_ = 0;  // when the phases started
   std::vector<uint32_t> canvas_;
-  std::vector<uint8_t> rgba_;  // the box a frame changed, as the page's image data takes it
+  std::vector<uint8_t> rgba_;     // a box of a layer, as the page's image data takes it
+  std::vector<BlinkBox> blinks_;  // the blinking cells' boxes the page has
+  CursorLines cursor_;            // the cursor's scan lines the page has
   bool open_ = false;
 };
 

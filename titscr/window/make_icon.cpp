@@ -3,8 +3,6 @@
 //
 // Usage: make_icon gobrikboard|blathermill SIZE OUT.png. Fails (exit 1) with one line when the
 // font cannot be read or the file cannot be written.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "pcfont.h"
+#include "png_file.h"
 #include "raster.h"
 
 namespace {
@@ -27,19 +26,6 @@ std::vector<std::vector<Cell>> Layout(const std::string& program) {
             {{'O', titscr::Yellow}, {'2', titscr::LightRed}, {0xDB, titscr::Cyan}}};
   return {{{'B', titscr::LightGreen}, {'l', titscr::LightGreen}, {'a', titscr::LightGreen}},
           {{'h', titscr::LightCyan}, {'.', titscr::LightCyan}, {'.', titscr::LightCyan}}};
-}
-
-void Be32(std::string& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out += static_cast<char>(v >> s);
-}
-
-// Appends a PNG chunk with its length and check sum.
-void Chunk(std::string& out, const char* type, const std::string& data) {
-  Be32(out, static_cast<uint32_t>(data.size()));
-  const std::string body = type + data;
-  out += body;
-  Be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                        static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
@@ -77,28 +63,10 @@ int main(int argc, char** argv) {
   const titscr::Placement p = titscr::Fit(size, size, cw, ch);
   titscr::ScaleInto(canvas.data(), cw, {0, 0, cw, ch}, p, icon.data(), size, size, size);
 
-  std::string raw;  // each row: filter byte 0, then RGBA
-  for (int y = 0; y < size; ++y) {
-    raw += '\0';
-    for (int x = 0; x < size; ++x) {
-      const uint32_t v = icon[static_cast<std::size_t>(y * size + x)];
-      raw += {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v),
-              static_cast<char>(v >> 24)};
-    }
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packed_size, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9);
-  packed.resize(packed_size);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  std::string header;
-  Be32(header, static_cast<uint32_t>(size));
-  Be32(header, static_cast<uint32_t>(size));
-  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
-  Chunk(png, "IHDR", header);
-  Chunk(png, "IDAT", packed);
-  Chunk(png, "IEND", "");
+  std::string png = titscr::png::kSignature;
+  titscr::png::Chunk(png, "IHDR", titscr::png::Header(size, size));
+  titscr::png::Chunk(png, "IDAT", titscr::png::Rows(icon, size, size));
+  titscr::png::Chunk(png, "IEND", "");
   FILE* out = std::fopen(argv[3], "wb");
   if (!out || std::fwrite(png.data(), 1, png.size(), out) != png.size() || std::fclose(out) != 0) {
     std::fprintf(stderr, "make_icon: cannot write %s\n", argv[3]);

@@ -44,8 +44,28 @@
   }
 
   // --- The screen: the canvas, scaled by whole multiples of device pixels ---
+  // Over the canvas, the blink's layers: the blinking cells' boxes and the cursor's scan lines,
+  // which the browser shows and hides by itself through their animated mask (page.css), so that
+  // a blink wakes neither the program nor the page.
   const canvas = $('canvas');
   const ctx = canvas.getContext('2d', {alpha: false});
+  const cursor = $('cursor');
+  const cursorCtx = cursor.getContext('2d');
+  let cssPixel = 1;          // CSS pixels a canvas pixel
+  let cursorAt = null;       // where the cursor's scan lines stand, in canvas pixels
+  let boxes = [];            // the blinking cells' boxes, in canvas pixels, and their elements
+
+  // Puts `el` at the canvas's box (x, y, w, h), scaled as the canvas is.
+  function place(el, x, y, w, h) {
+    el.style.left = x * cssPixel + 'px';
+    el.style.top = y * cssPixel + 'px';
+    el.style.width = w * cssPixel + 'px';
+    el.style.height = h * cssPixel + 'px';
+  }
+  function placeLayers() {
+    if (cursorAt) place(cursor, cursorAt.x, cursorAt.y, cursorAt.w, cursorAt.h);
+    for (const b of boxes) place(b.el, b.x, b.y, b.w, b.h);
+  }
 
   function fit() {
     const dpr = window.devicePixelRatio || 1;
@@ -55,9 +75,10 @@
     const w = window.innerWidth, h = Math.max(window.innerHeight - bar - keys - 8, 100);
     const scale = Math.floor(Math.min(w * dpr / canvas.width, h * dpr / canvas.height));
     // Narrower than the screen (a phone held upright): the whole screen, scaled to fit.
-    const css = scale >= 1 ? scale / dpr : Math.min(w / canvas.width, h / canvas.height);
-    canvas.style.width = canvas.width * css + 'px';
-    canvas.style.height = canvas.height * css + 'px';
+    cssPixel = scale >= 1 ? scale / dpr : Math.min(w / canvas.width, h / canvas.height);
+    canvas.style.width = canvas.width * cssPixel + 'px';
+    canvas.style.height = canvas.height * cssPixel + 'px';
+    placeLayers();
     if (full) $('screen').style.height = '100vh';
   }
   window.addEventListener('resize', fit);
@@ -84,10 +105,29 @@
       ++frames;
       moduleBytes = heap.buffer.byteLength;
       if (firstFrame === null) firstFrame = performance.now();
-      if (keyAt !== null) {
-        const at = keyAt;
-        keyAt = null;
-        requestAnimationFrame((painted) => latencies.push(painted - at));
+      painted();
+    },
+    cursor(heap, ptr, x, y, bw, bh) {
+      if (cursor.width !== bw || cursor.height !== bh) {
+        cursor.width = bw;
+        cursor.height = bh;
+      }
+      cursorCtx.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, ptr, bw * bh * 4), bw, bh), 0, 0);
+      cursorAt = {x: x, y: y, w: bw, h: bh};
+      place(cursor, x, y, bw, bh);
+      painted();
+    },
+    blinks(heap32, at, n) {
+      const layer = $('blinks');
+      layer.replaceChildren();
+      boxes = [];
+      for (let i = 0; i < n; ++i) {
+        const [x, y, w, h, rgb] = heap32.subarray(at + i * 5, at + i * 5 + 5);
+        const el = document.createElement('div');
+        el.style.backgroundColor = '#' + (rgb >>> 0).toString(16).padStart(6, '0');
+        layer.appendChild(el);
+        boxes.push({el: el, x: x, y: y, w: w, h: h});
+        place(el, x, y, w, h);
       }
     },
     bell() {
@@ -97,10 +137,9 @@
     },
     close(ended) {
       running = false;
+      // The last screen stays, blinking no more.
+      $('screen').classList.add('ended');
       if (ended) $('again').hidden = false;
-    },
-    visible() {
-      return document.visibilityState === 'visible';
     },
     take() {
       if (hungUp) return false;
@@ -123,6 +162,14 @@
     storageFree() { return storageFree; },
     storageSize() { return storageSize; },
   };
+
+  // The key that changed the screen is on it at the next frame.
+  function painted() {
+    if (keyAt === null) return;
+    const at = keyAt;
+    keyAt = null;
+    requestAnimationFrame((shown) => latencies.push(shown - at));
+  }
 
   // Runs the program on from its wait; its end (exit) comes back as an exception to ignore here.
   function resume(wake) {
@@ -296,8 +343,6 @@
     if (document.visibilityState === 'hidden') {
       keepPending();
       store();
-    } else if (waker) {
-      resume(waker);  // the blink goes on
     }
   });
 
