@@ -23,13 +23,13 @@ mkdir -p "$assets/icons"
 renew() {
   if cmp -s "$1.new" "$1"; then rm "$1.new"; else mv "$1.new" "$1"; fi
 }
-"$native/titscr/window/make_page_font" "$assets/page_font.inc.new"
+"$native/titscr/tools/make_page_font" "$assets/page_font.inc.new"
 renew "$assets/page_font.inc"
-"$native/titscr/window/make_blink_mask" "$assets/blink-mask.png.new"
+"$native/titscr/tools/make_blink_mask" "$assets/blink-mask.png.new"
 renew "$assets/blink-mask.png"
 for icon in gobrikboard:192 gobrikboard:512 blathermill:192; do
   png="$assets/icons/${icon%%:*}-${icon##*:}.png"
-  [ -f "$png" ] || "$native/titscr/window/make_icon" "${icon%%:*}" "${icon##*:}" "$png"
+  [ -f "$png" ] || "$native/titscr/tools/make_icon" "${icon%%:*}" "${icon##*:}" "$png"
 done
 # Debian's emscripten finds its JavaScript parser (node-acorn) through NODE_PATH only.
 for d in /usr/share/nodejs /usr/lib/nodejs; do
