@@ -111,6 +111,17 @@ bool RefusedAsADevice(const titscr::About& about, const std::string& path) {
   return true;
 }
 
+// Opens the data file `path` as `in`; false, with one line that names it and says why, when it
+// is a device or cannot be read.
+bool OpenDataFile(const titscr::About& about, const std::string& path, titscr::TextFile& in) {
+  if (RefusedAsADevice(about, path)) return false;
+  in.Assign(path);
+  if (in.Reset()) return true;
+  std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << in.Reason()
+            << '\n';
+  return false;
+}
+
 // Prints `count` sentences from the data file `name`; the exit code.
 int PrintSentences(const titscr::About& about, std::string_view count, std::string_view name) {
   uint64_t n = 0;
@@ -121,14 +132,8 @@ int PrintSentences(const titscr::About& about, std::string_view count, std::stri
     return titscr::kBadSeedExit;
   }
   const std::string path = DataFileNamed(name);
-  if (RefusedAsADevice(about, path)) return 1;
   titscr::TextFile in;
-  in.Assign(path);
-  if (!in.Reset()) {
-    std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << in.Reason()
-              << '\n';
-    return 1;
-  }
+  if (!OpenDataFile(about, path, in)) return 1;
   std::string bytes;
   if (!ReadBounded(in, bytes)) {
     std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << TooLongForData()
@@ -179,15 +184,9 @@ int CommandLine(const std::vector<std::string_view>& args) {
   std::string path;
   if (file) {
     path = DataFileNamed(*file);
-    if (RefusedAsADevice(about, path)) return 1;
     // Refused before the screen is taken, so that the line stays in sight.
     titscr::TextFile in;
-    in.Assign(path);
-    if (!in.Reset()) {
-      std::cerr << about.name << ": cannot read " << titscr::Visible(path) << ": " << in.Reason()
-                << '\n';
-      return 1;
-    }
+    if (!OpenDataFile(about, path, in)) return 1;
     in.Close();
   }
   return titscr::Run([&path] { MainWith(path); },
