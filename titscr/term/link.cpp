@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -22,12 +21,6 @@ namespace {
 constexpr uint64_t kColourGraceMs = 20;
 
 }  // namespace
-
-uint64_t MicrosNow() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void TerminalLink::Write(std::string_view bytes) {
   if (const std::size_t left = out_.Write(bytes))

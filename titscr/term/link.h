@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "background.h"
+#include "clock.h"
 #include "delivery.h"
 #include "identity.h"
 #include "input.h"
@@ -24,8 +25,6 @@
 
 namespace titscr {
 
-// Microseconds on the monotonic clock, the pacer's.
-uint64_t MicrosNow();
 // A time of the pacer's in milliseconds, rounded up so that a wait until then finds it passed.
 inline uint64_t UpToMs(uint64_t micros) {
   return (micros + 999) / 1000;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include "signals.h"
 
@@ -19,12 +18,6 @@ namespace {
 constexpr uint64_t kRoomCheckMs = 50;
 
 }  // namespace
-
-uint64_t MonotonicMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 bool SameTerminal(int a, int b) {
   struct stat sa {

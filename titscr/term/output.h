@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "clock.h"
+
 namespace titscr {
 
 class TerminalOutput {
@@ -45,9 +47,6 @@ class TerminalOutput {
   uint64_t ending_by_ = UINT64_MAX;
   bool abandoned_ = false;
 };
-
-// Milliseconds on the monotonic clock.
-uint64_t MonotonicMs();
 
 // Whether two descriptors stand for the same terminal.
 bool SameTerminal(int a, int b);

@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+
+#include "clock.h"
 
 namespace titscr {
 namespace {
@@ -29,13 +30,6 @@ bool IsTrace(const char* path, const struct stat& st) {
   const std::size_t dot = text.find_first_not_of("0123456789");
   if (dot == 0 || dot == std::string_view::npos || text.size() < dot + 11) return false;
   return text[dot] == '.' && text.substr(dot + 4).starts_with(" start ");
-}
-
-// Microseconds on the monotonic clock.
-uint64_t MicrosNow() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace
